@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12 (as root); a no-op when all is present.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+PKGS="cmake make g++ googletest libgtest-dev pxlib-dev clang libclang-rt-14-dev
+      g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+      wine wine32:i386 fonts-wine
+      gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+      gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
+      xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox locales"
+missing=""
+dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386; missing="i386"; }
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "setup: installing:$missing"
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $PKGS
+fi

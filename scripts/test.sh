@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds everything (native with sanitizers, and the 32-bit Windows tree) and runs every test.
+# Usage: scripts/test.sh [ctest -R regex]
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" || exit 1
+filter=${1:-}
+jobs=$(nproc)
+build=$root/build
+log=$build/test-logs
+mkdir -p "$log"
+
+set -e
+cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=Debug -DPLAYER_SANITIZE=ON >"$log/native-configure.log"
+cmake --build "$build/native" -j "$jobs"
+cmake -S "$root" -B "$build/win32" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >"$log/win32-configure.log"
+cmake --build "$build/win32" -j "$jobs"
+set +e
+
+ctest_args=(--output-on-failure --timeout 600)
+[ -n "$filter" ] && ctest_args+=(-R "$filter")
+
+ctest --test-dir "$build/native" "${ctest_args[@]}" 2>&1 | tee "$log/native.log"
+
+# Wine tests need a display, a sound server and a prefix of their own.
+# shellcheck source=../tests/e2e/winetest-env.sh
+source "$root/tests/e2e/winetest-env.sh"
+wt_up >"$log/wine-up.log" 2>&1
+trap wt_down EXIT
+ctest --test-dir "$build/win32" "${ctest_args[@]}" 2>&1 | tee "$log/win32.log"
+
+if [ -z "$filter" ] && [ -x "$root/tests/fuzz/run.sh" ]; then
+  "$root/tests/fuzz/run.sh" 2>&1 | tee "$log/fuzz.log"
+fi
+
+passed=0; failed=0
+for f in "$log/native.log" "$log/win32.log"; do
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -1)
+  [ -n "$line" ] || { failed=$((failed + 1)); continue; }
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + total - bad)); failed=$((failed + bad))
+done
+fuzz_failed=0
+if [ -f "$log/fuzz.log" ] && grep -q '^fuzz: FAILED' "$log/fuzz.log"; then fuzz_failed=1; failed=$((failed + 1)); fi
+echo
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
