@@ -7,7 +7,7 @@ PKGS="cmake make g++ googletest libgtest-dev pxlib-dev clang libclang-rt-14-dev
       wine wine32:i386 fonts-wine
       gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
       gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
-      xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox locales"
+      xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox lame locales"
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386; missing="i386"; }
 for p in $PKGS; do
