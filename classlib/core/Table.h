@@ -1,0 +1,65 @@
+// TTable: a data set over one table of the database engine. Stored settings: Active, TableName
+// (and the rest of the settings below, which the program leaves at their defaults).
+// Opening starts the engine's default session on first use, opens the standard database for
+// the empty DatabaseName (the current directory) and the table on its default index.
+#pragma once
+
+#include <string>
+
+#include "core/DataSet.h"
+
+enum class TTableType { ttDefault, ttParadox, ttDBase, ttASCII };
+
+class TTable : public TDataSet {
+public:
+    explicit TTable(TComponent* owner);
+    ~TTable() override;
+
+    const std::string& DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(std::string name);
+    const std::string& SessionName() const { return m_sessionName; }
+    void SetSessionName(std::string name);
+    const std::string& TableName() const { return m_tableName; }
+    void SetTableName(std::string name);
+    TTableType TableType() const { return m_tableType; }
+    void SetTableType(TTableType type);
+    const std::string& IndexName() const { return m_indexName; }
+    void SetIndexName(std::string name);
+    bool DefaultIndex() const { return m_defaultIndex; }
+    void SetDefaultIndex(bool value);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value);
+    bool Exclusive() const { return m_exclusive; }
+    void SetExclusive(bool value);
+
+    // True when the table had to be opened for reading only although read/write was asked.
+    bool OpenedReadOnly() const { return m_openedReadOnly; }
+    // The table type that opening uses: ttDefault resolved from the name's extension.
+    TTableType EffectiveTableType() const;
+
+protected:
+    void InternalOpen(std::vector<TFieldDef>& defs) override;
+    void InternalClose() noexcept override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    int InternalMoveBy(int distance) override;
+    void InternalFetch(int offset, int count, std::vector<TRecordData>& records,
+                       int& currentIndex) override;
+    bool InternalLocate(const TField& field, const TFieldValue& value,
+                        TLocateOptions options) override;
+
+private:
+    void CheckInactive() const;
+
+    std::string m_databaseName;
+    std::string m_sessionName;
+    std::string m_tableName;
+    TTableType m_tableType = TTableType::ttDefault;
+    std::string m_indexName;
+    bool m_defaultIndex = true;
+    bool m_readOnly = false;
+    bool m_exclusive = false;
+    bool m_openedReadOnly = false;
+    void* m_cursor = nullptr;  // engine cursor handle, null when closed
+    int m_codePage = 0;          // the table's code page for text conversion
+};
