@@ -1,6 +1,6 @@
 #include "core/PlayerLogic.h"
 
-#include "core/PlayerError.h"
+#include "core/Exceptions.h"
 
 TPlayerLogic::~TPlayerLogic() {
     if (m_open) m_mci.Close(m_deviceId);  // result ignored: nothing can be done about it now

@@ -4,7 +4,7 @@
 
 #include "FakeMci.h"
 #include "core/OpenDialogFilter.h"
-#include "core/PlayerError.h"
+#include "core/Exceptions.h"
 #include "core/PlayerGlyphs.h"
 #include "core/PlayerLayout.h"
 #include "core/PlayerLogic.h"
