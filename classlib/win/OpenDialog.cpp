@@ -1,0 +1,189 @@
+#include "win/OpenDialog.h"
+
+#include <commdlg.h>
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "core/ClassRegistry.h"
+#include "core/Exceptions.h"
+#include "core/OpenDialogFilter.h"
+#include "win/Application.h"
+#include "win/Form.h"
+
+static TRegisterClass<TOpenDialog> registerOpenDialog("TOpenDialog");
+
+std::function<BOOL(OPENFILENAMEA&)> TOpenDialog::ShowHook;
+
+namespace {
+struct OptionName {
+    const char* name;
+    unsigned option;
+    DWORD flag;
+};
+const OptionName kOptions[] = {
+    {"ofReadOnly", ofReadOnly, OFN_READONLY},
+    {"ofOverwritePrompt", ofOverwritePrompt, OFN_OVERWRITEPROMPT},
+    {"ofHideReadOnly", ofHideReadOnly, OFN_HIDEREADONLY},
+    {"ofNoChangeDir", ofNoChangeDir, OFN_NOCHANGEDIR},
+    {"ofShowHelp", ofShowHelp, OFN_SHOWHELP},
+    {"ofNoValidate", ofNoValidate, OFN_NOVALIDATE},
+    {"ofAllowMultiSelect", ofAllowMultiSelect, OFN_ALLOWMULTISELECT},
+    {"ofExtensionDifferent", ofExtensionDifferent, OFN_EXTENSIONDIFFERENT},
+    {"ofPathMustExist", ofPathMustExist, OFN_PATHMUSTEXIST},
+    {"ofFileMustExist", ofFileMustExist, OFN_FILEMUSTEXIST},
+    {"ofCreatePrompt", ofCreatePrompt, OFN_CREATEPROMPT},
+    {"ofShareAware", ofShareAware, OFN_SHAREAWARE},
+    {"ofNoReadOnlyReturn", ofNoReadOnlyReturn, OFN_NOREADONLYRETURN},
+    {"ofNoTestFileCreate", ofNoTestFileCreate, OFN_NOTESTFILECREATE},
+    {"ofNoNetworkButton", ofNoNetworkButton, OFN_NONETWORKBUTTON},
+    {"ofNoLongNames", ofNoLongNames, OFN_NOLONGNAMES},
+    {"ofNoDereferenceLinks", ofNoDereferenceLinks, OFN_NODEREFERENCELINKS},
+    {"ofEnableSizing", ofEnableSizing, OFN_ENABLESIZING},
+};
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The system disables only the dialog's owner; the program's other top-level windows are
+// disabled here for as long as the dialog is up.
+struct DisabledWindows {
+    explicit DisabledWindows(HWND owner) : m_owner(owner) {
+        EnumThreadWindows(GetCurrentThreadId(), &Collect, reinterpret_cast<LPARAM>(this));
+        for (HWND w : m_windows) EnableWindow(w, FALSE);
+    }
+    ~DisabledWindows() {
+        for (HWND w : m_windows)
+            if (IsWindow(w)) EnableWindow(w, TRUE);
+    }
+    static BOOL CALLBACK Collect(HWND w, LPARAM lp) {
+        auto* self = reinterpret_cast<DisabledWindows*>(lp);
+        if (w != self->m_owner && IsWindowVisible(w) && IsWindowEnabled(w))
+            self->m_windows.push_back(w);
+        return TRUE;
+    }
+    HWND m_owner;
+    std::vector<HWND> m_windows;
+};
+
+HWND DialogOwner(HWND active) {
+    DWORD pid = 0;
+    if (active && GetWindowThreadProcessId(active, &pid) == GetCurrentThreadId()) return active;
+    if (Application) {
+        if (TForm* main = Application->MainForm(); main && main->HandleAllocated())
+            return main->Handle();
+        return Application->Handle();
+    }
+    return nullptr;
+}
+}  // namespace
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}
+
+DWORD TOpenDialog::SystemFlags() const {
+    DWORD flags = OFN_EXPLORER | OFN_ENABLEHOOK;
+    for (const OptionName& o : kOptions)
+        if (m_options & o.option) flags |= o.flag;
+    return flags;
+}
+
+bool TOpenDialog::SetProperty(std::string_view name, const TValue& value) {
+    if (SameText(name, "Filter")) m_filter = value.AsString();
+    else if (SameText(name, "FilterIndex")) m_filterIndex = static_cast<int>(value.AsInt());
+    else if (SameText(name, "FileName")) m_fileName = value.AsString();
+    else if (SameText(name, "Title")) m_title = value.AsString();
+    else if (SameText(name, "InitialDir")) m_initialDir = value.AsString();
+    else if (SameText(name, "DefaultExt")) m_defaultExt = value.AsString();
+    else if (SameText(name, "Options")) {
+        unsigned options = 0;
+        for (const std::string& ident : value.AsSet()) {
+            bool known = false;
+            for (const OptionName& o : kOptions)
+                if (SameText(ident, o.name)) { options |= o.option; known = true; }
+            if (!known) throw EPropertyError("Invalid property value");
+        }
+        m_options = options;
+    }
+    // A dialog has no place on the window; the design view's position is kept nowhere.
+    else if (SameText(name, "Left") || SameText(name, "Top")) value.AsInt();
+    else return TComponent::SetProperty(name, value);
+    return true;
+}
+
+bool TOpenDialog::Execute() {
+    std::string filter = ToSystemFilter(m_filter);
+    char name[MAX_PATH] = "";  // 260 characters with the terminator
+    std::strncpy(name, m_fileName.c_str(), MAX_PATH - 1);
+
+    m_activeWindow = GetActiveWindow();
+    HWND owner = DialogOwner(m_activeWindow);
+
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.hInstance = GetModuleHandleA(nullptr);
+    ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = static_cast<DWORD>(m_filterIndex);
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = m_initialDir.empty() ? nullptr : m_initialDir.c_str();
+    ofn.lpstrTitle = m_title.empty() ? nullptr : m_title.c_str();
+    ofn.lpstrDefExt = m_defaultExt.empty() ? nullptr : m_defaultExt.c_str();
+    ofn.Flags = SystemFlags();
+    ofn.lpfnHook = &TOpenDialog::DialogHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(this);
+
+    BOOL confirmed;
+    {
+        DisabledWindows disabled(owner);
+        confirmed = ShowHook ? ShowHook(ofn) : GetOpenFileNameA(&ofn);
+    }
+    if (owner && IsWindow(owner)) SetActiveWindow(owner);
+    if (!confirmed) return false;
+    m_fileName = name;
+    m_filterIndex = static_cast<int>(ofn.nFilterIndex);
+    return true;
+}
+
+// Centred left to right on the monitor of the window that was active, a third of the free
+// height above the dialog.
+void TOpenDialog::PlaceDialog(HWND dialog) {
+    HWND reference = m_activeWindow && IsWindow(m_activeWindow) ? m_activeWindow : dialog;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(MonitorFromWindow(reference, MONITOR_DEFAULTTONEAREST), &info)) return;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    const RECT& area = info.rcWork;
+    int width = r.right - r.left, height = r.bottom - r.top;
+    int left = area.left + (area.right - area.left - width) / 2;
+    int top = area.top + (area.bottom - area.top - height) / 3;
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The system calls this for the (empty) child dialog of the explorer-style box; nothing may
+// escape it.
+UINT_PTR CALLBACK TOpenDialog::DialogHook(HWND hook, UINT msg, WPARAM, LPARAM lp) {
+    try {
+        if (msg == WM_INITDIALOG) {
+            auto* ofn = reinterpret_cast<OPENFILENAMEA*>(lp);
+            SetWindowLongPtrA(hook, DWLP_USER, ofn->lCustData);
+        } else if (msg == WM_NOTIFY) {
+            auto* note = reinterpret_cast<OFNOTIFYA*>(lp);
+            if (note->hdr.code == CDN_INITDONE) {
+                auto* self = reinterpret_cast<TOpenDialog*>(GetWindowLongPtrA(hook, DWLP_USER));
+                if (self) self->PlaceDialog(GetParent(hook));
+            }
+        }
+    } catch (...) {
+        if (Application) Application->HandleException(nullptr);
+    }
+    return 0;
+}
