@@ -1,0 +1,108 @@
+// POSIX files: pread on a read-only descriptor; an exclusive advisory lock held by another
+// program (fcntl or flock) makes the table "held by another program".
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "File.h"
+
+namespace dbe {
+
+namespace {
+
+class PosixFile final : public IFile {
+public:
+    PosixFile(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
+    ~PosixFile() override { ::close(m_fd); }
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    uint64_t Size() const override { return m_size; }
+    long long ReadAt(uint64_t offset, void* buffer, size_t count) override {
+        size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::pread(m_fd, static_cast<char*>(buffer) + done, count - done,
+                                static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<long long>(done);
+    }
+
+private:
+    int m_fd;
+    uint64_t m_size;
+};
+
+std::string ParentOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
+                      const std::string& shown) {
+    const std::string& name = shown.empty() ? path : shown;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT || err == ENOTDIR) {
+            struct stat dirSt {};
+            std::string dir = ParentOf(path);
+            if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
+                return Fail(DBE_E_NO_SUCH_DIRECTORY, "Directory: " + ParentOf(name));
+            return Fail(notFound, "File: " + name);
+        }
+        if (err == EACCES || err == EPERM) return Fail(DBE_E_NO_ACCESS, "File: " + name);
+        return Fail(DBE_E_IO, "File: " + name);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Fail(S_ISDIR(st.st_mode) ? DBE_E_NO_ACCESS : DBE_E_IO, "File: " + name);
+    }
+    // Shared lock probes: they fail only while another program holds an exclusive lock.
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+#ifdef F_OFD_GETLK
+    int getlk = F_OFD_GETLK;
+#else
+    int getlk = F_GETLK;
+#endif
+    if (::fcntl(fd, getlk, &fl) == 0 && fl.l_type == F_WRLCK) {
+        ::close(fd);
+        return Fail(DBE_E_LOCKED, "File: " + name);
+    }
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return Fail(DBE_E_LOCKED, "File: " + name);
+    }
+    // No write bit for anyone counts as the read-only attribute (root would pass access()).
+    out.readOnly = (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+    out.file = std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
+    return DBE_OK;
+}
+
+std::string CurrentDirectory() {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf)) return buf;
+    return {};
+}
+
+char PathSeparator() { return '/'; }
+bool HasDirectoryPart(const std::string& path) { return path.find('/') != std::string::npos; }
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+}  // namespace dbe

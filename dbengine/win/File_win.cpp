@@ -1,0 +1,103 @@
+// Win32 files: opened for reading with every sharing mode allowed to others; a sharing
+// violation means another program holds the table exclusively.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "../src/File.h"
+
+namespace dbe {
+
+namespace {
+
+class Win32File final : public IFile {
+public:
+    Win32File(HANDLE h, uint64_t size) : m_handle(h), m_size(size) {}
+    ~Win32File() override { CloseHandle(m_handle); }
+    Win32File(const Win32File&) = delete;
+    Win32File& operator=(const Win32File&) = delete;
+
+    uint64_t Size() const override { return m_size; }
+    long long ReadAt(uint64_t offset, void* buffer, size_t count) override {
+        size_t done = 0;
+        while (done < count) {
+            OVERLAPPED ov{};
+            uint64_t at = offset + done;
+            ov.Offset = static_cast<DWORD>(at);
+            ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD want = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
+            DWORD got = 0;
+            if (!ReadFile(m_handle, static_cast<char*>(buffer) + done, want, &got, &ov)) {
+                if (GetLastError() == ERROR_HANDLE_EOF) break;
+                return -1;
+            }
+            if (got == 0) break;
+            done += got;
+        }
+        return static_cast<long long>(done);
+    }
+
+private:
+    HANDLE m_handle;
+    uint64_t m_size;
+};
+
+std::string ParentOf(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return ".";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
+                      const std::string& shown) {
+    const std::string& name = shown.empty() ? path : shown;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        switch (err) {
+        case ERROR_FILE_NOT_FOUND:
+            return Fail(notFound, "File: " + name);
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return Fail(DBE_E_NO_SUCH_DIRECTORY, "Directory: " + ParentOf(name));
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return Fail(DBE_E_LOCKED, "File: " + name);
+        case ERROR_ACCESS_DENIED:
+            return Fail(DBE_E_NO_ACCESS, "File: " + name);
+        default:
+            return Fail(DBE_E_IO, "File: " + name);
+        }
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) {
+        CloseHandle(h);
+        return Fail(DBE_E_IO, "File: " + name);
+    }
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    out.readOnly = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+    out.file = std::make_unique<Win32File>(h, static_cast<uint64_t>(size.QuadPart));
+    return DBE_OK;
+}
+
+std::string CurrentDirectory() {
+    char buf[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    if (n == 0 || n > MAX_PATH) return {};
+    return std::string(buf, n);
+}
+
+char PathSeparator() { return '\\'; }
+bool HasDirectoryPart(const std::string& path) {
+    return path.find_first_of("\\/:") != std::string::npos;
+}
+bool IsAbsolutePath(const std::string& path) {
+    return (path.size() >= 2 && path[1] == ':') ||
+           (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+}  // namespace dbe
