@@ -46,6 +46,7 @@ public:
 
     void Minimize();
     void Restore();
+    void FormDestroyed(TForm* form);  // a form tells it is going (clears MainForm)
 
     // The exit procedure Run installs: destroys owned containers last-created first.
     void Shutdown();
@@ -55,7 +56,7 @@ public:
     std::function<void(const std::string& text, const std::string& caption)> MessageBoxHook;
 
     // Shows a message box with every other window of the thread disabled.
-    int MessageBox(const std::string& text, const std::string& caption, UINT flags);
+    int ShowMessageBox(const std::string& text, const std::string& caption, UINT flags);
 
 private:
     void FinishCreate(TComponent* container);

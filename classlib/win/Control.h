@@ -168,6 +168,7 @@ protected:
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
 
 private:
+    friend class TWinControl;
     TWinControl* m_parent = nullptr;
     TAlign m_align = alNone;
     unsigned m_anchors = akLeft | akTop;
@@ -225,6 +226,7 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     void Invalidate() override;
     void Loaded() override;
+    bool SetProperty(std::string_view name, const TValue& value) override;  // + TabOrder, TabStop
 
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -258,6 +260,7 @@ private:
     HWND m_handle = nullptr;
     WNDPROC m_defProc = nullptr;
     bool m_tabStop = false;
+    int m_tabOrder = -1;
     int m_alignLock = 0;
     bool m_aligning = false;
     OwnedBrush m_brush;

@@ -90,9 +90,13 @@ protected:
     void AlignControls(RECT area) override;
     RECT AlignArea() override;
     void FontChanged() override;
+    void BoundsChanged() override;
+    void VisibleChanged() override;
     virtual void ScaleForDensity(int screenPpi);
 
 private:
+    friend class TWinControl;
+    friend class TApplication;
     void Scroll(int bar, WORD code);
     LRESULT WmActivate(WPARAM wp, LPARAM lp);
     TWindowState m_windowState = wsNormal;
@@ -108,4 +112,6 @@ private:
     bool m_keyPreview = false;
     TPosition m_position = poDesigned;
     bool m_updatingBars = false;
+    bool m_syncingBounds = false;
+    void ApplyScroll(int wantX, int wantY);
 };
