@@ -95,7 +95,7 @@ private:
         if (Count() == 0) { m_top = m_active = 0; return; }
         record = std::clamp(record, 0, Count() - 1);
         const int maxTop = std::max(0, Count() - m_buffers);
-        if (center) m_top = std::clamp(record - (m_buffers - 1) / 2, 0, maxTop);
+        if (center) m_top = std::clamp(record - m_buffers / 2, 0, maxTop);
         else m_top = std::clamp(m_top, std::max(0, record - m_buffers + 1), std::min(record, maxTop));
         m_active = record - m_top;
         reads += RecordCount();
