@@ -1,0 +1,49 @@
+// Shared helpers for the engine tests: a scratch directory and an engine session over it.
+#pragma once
+#include <dbengine/dbengine.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+// A fresh directory under the system temp dir, removed with its files at destruction.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Engine + session + standard database pointed at a directory.
+class Engine {
+public:
+    explicit Engine(const std::string& directory = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    dbe_session session() const { return m_session; }
+    dbe_database db() const { return m_db; }
+    dbe_status Open(const std::string& name, dbe_cursor& out, uint32_t flags = DBE_OPEN_READ_ONLY);
+
+private:
+    dbe_session m_session = nullptr;
+    dbe_database m_db = nullptr;
+};
+
+// Every entry of the error stack, "code text | context" per line.
+std::string ErrorStack();
+// Field's display text on the current record ("<blank>" for blank fields).
+std::string Text(dbe_cursor c, uint16_t field);
+// Display texts of one field over the whole table, first to last.
+std::vector<std::string> Column(dbe_cursor c, uint16_t field);
+
+}  // namespace enginetest
