@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ApiInternal.h"
 #include "CodePage.h"
 #include "Cursor.h"
 #include "Errors.h"
@@ -157,6 +158,10 @@ bool IsFloatType(uint16_t t) {
 }
 
 }  // namespace
+
+dbe::Cursor* dbe::CursorOf(dbe_cursor handle) {
+    return State().cursors.count(handle) ? handle->cursor.get() : nullptr;
+}
 
 extern "C" {
 
@@ -529,6 +534,7 @@ DBE_API dbe_status DBE_CALL dbe_cursor_text(dbe_cursor cursor, uint16_t number, 
                                             uint32_t capacity, uint32_t* length, int32_t* blank) {
     dbe::ClearErrors();
     if (Status s = CheckCursor(cursor)) return s;
+    if (!buffer || capacity == 0) return Fail(DBE_E_INVALID_ARGUMENT);
     const uint8_t* rec;
     if (Status s = CurrentRecord(cursor, rec)) return s;
     return dbe_record_text(cursor, rec, number, buffer, capacity, length, blank);
