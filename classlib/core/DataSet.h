@@ -32,6 +32,8 @@ class TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent* owner);
     ~TDataSet() override;
+    const char* ClassName() const override { return "TDataSet"; }
+    bool SetProperty(std::string_view name, const TValue& value) override;
 
     bool Active() const { return m_state != TDataSetState::dsInactive; }
     void SetActive(bool active);  // remembered only while loading
@@ -84,6 +86,9 @@ protected:
                                 TLocateOptions options) = 0;
 
     void Loaded() override;
+    // Concrete data sets call this first in their destructor: closes while the record source
+    // still exists, swallowing errors.
+    void CloseForDestruction() noexcept;
 
 private:
     friend class TDataSource;
@@ -92,6 +97,8 @@ private:
     void CloseCursor() noexcept;
     void Resync(int desiredActive);
     void UpdateBufferCount();
+    void UpdateBufferCountValue();
+    void CheckActive() const;
     void AddSource(TDataSource* source);
     void RemoveSource(TDataSource* source);
     void NotifyActiveChanged();

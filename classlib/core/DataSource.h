@@ -13,6 +13,8 @@ class TDataSource : public TComponent {
 public:
     explicit TDataSource(TComponent* owner);
     ~TDataSource() override;
+    const char* ClassName() const override { return "TDataSource"; }
+    bool SetProperty(std::string_view name, const TValue& value) override;
 
     TDataSet* DataSet() const { return m_dataSet; }
     void SetDataSet(TDataSet* dataSet);

@@ -34,6 +34,8 @@ protected:
     void ActiveChanged() final;
 
 private:
+    TField* LinkField(const std::string& name) const;
+
     const TComponent* m_control;
     std::string m_keyFieldName;
     std::string m_listFieldName;

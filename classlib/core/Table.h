@@ -4,7 +4,9 @@
 // the empty DatabaseName (the current directory) and the table on its default index.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/DataSet.h"
 
@@ -14,6 +16,8 @@ class TTable : public TDataSet {
 public:
     explicit TTable(TComponent* owner);
     ~TTable() override;
+    const char* ClassName() const override { return "TTable"; }
+    bool SetProperty(std::string_view name, const TValue& value) override;
 
     const std::string& DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(std::string name);
@@ -61,5 +65,7 @@ private:
     bool m_exclusive = false;
     bool m_openedReadOnly = false;
     void* m_cursor = nullptr;  // engine cursor handle, null when closed
-    int m_codePage = 0;          // the table's code page for text conversion
+    unsigned m_codePage = 0;     // the table's code page for text conversion
+    unsigned m_recordSize = 0;
+    std::vector<uint16_t> m_fieldTypes;  // engine field types, in field order
 };

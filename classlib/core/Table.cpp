@@ -1,0 +1,361 @@
+#include "core/Table.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/ClassRegistry.h"
+#include "core/Engine.h"
+#include "core/Exceptions.h"
+
+static TRegisterClass<TTable> registerTable("TTable");
+
+namespace {
+
+dbe_cursor& Cursor(void*& slot) { return reinterpret_cast<dbe_cursor&>(slot); }
+
+std::string UpperExtension(const std::string& name) {
+    const std::size_t slash = name.find_last_of("\\/:");
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+TFieldType FieldTypeOf(uint16_t t) {
+    switch (t) {
+    case DBE_FT_ALPHA: return TFieldType::ftString;
+    case DBE_FT_DATE: return TFieldType::ftDate;
+    case DBE_FT_SHORT: return TFieldType::ftSmallint;
+    case DBE_FT_LONG: return TFieldType::ftInteger;
+    case DBE_FT_MONEY: return TFieldType::ftCurrency;
+    case DBE_FT_NUMBER: return TFieldType::ftFloat;
+    case DBE_FT_LOGICAL: return TFieldType::ftBoolean;
+    case DBE_FT_MEMO: return TFieldType::ftMemo;
+    case DBE_FT_BLOB: return TFieldType::ftBlob;
+    case DBE_FT_FMTMEMO: return TFieldType::ftFmtMemo;
+    case DBE_FT_OLE: return TFieldType::ftOle;
+    case DBE_FT_GRAPHIC: return TFieldType::ftGraphic;
+    case DBE_FT_TIME: return TFieldType::ftTime;
+    case DBE_FT_TIMESTAMP: return TFieldType::ftDateTime;
+    case DBE_FT_AUTOINC: return TFieldType::ftAutoInc;
+    case DBE_FT_BCD: return TFieldType::ftBCD;
+    case DBE_FT_BYTES: return TFieldType::ftBytes;
+    default: return TFieldType::ftUnknown;
+    }
+}
+
+bool IsIntegerType(uint16_t t) {
+    return t == DBE_FT_SHORT || t == DBE_FT_LONG || t == DBE_FT_AUTOINC || t == DBE_FT_LOGICAL ||
+           t == DBE_FT_DATE || t == DBE_FT_TIME;
+}
+
+bool IsBlobType(uint16_t t) {
+    return t == DBE_FT_MEMO || t == DBE_FT_BLOB || t == DBE_FT_FMTMEMO || t == DBE_FT_OLE ||
+           t == DBE_FT_GRAPHIC;
+}
+
+}  // namespace
+
+TTable::TTable(TComponent* owner) : TDataSet(owner) {}
+
+TTable::~TTable() { CloseForDestruction(); }
+
+bool TTable::SetProperty(std::string_view name, const TValue& value) {
+    if (name == "TableName") {
+        SetTableName(value.AsString());
+        return true;
+    }
+    if (name == "DatabaseName") {
+        SetDatabaseName(value.AsString());
+        return true;
+    }
+    if (name == "SessionName") {
+        SetSessionName(value.AsString());
+        return true;
+    }
+    if (name == "IndexName") {
+        SetIndexName(value.AsString());
+        return true;
+    }
+    if (name == "DefaultIndex") {
+        SetDefaultIndex(value.AsBool());
+        return true;
+    }
+    if (name == "ReadOnly") {
+        SetReadOnly(value.AsBool());
+        return true;
+    }
+    if (name == "Exclusive") {
+        SetExclusive(value.AsBool());
+        return true;
+    }
+    if (name == "TableType") {
+        const std::string& t = value.AsIdent();
+        if (t == "ttDefault")
+            SetTableType(TTableType::ttDefault);
+        else if (t == "ttParadox")
+            SetTableType(TTableType::ttParadox);
+        else if (t == "ttDBase")
+            SetTableType(TTableType::ttDBase);
+        else if (t == "ttASCII")
+            SetTableType(TTableType::ttASCII);
+        else
+            return false;
+        return true;
+    }
+    return TDataSet::SetProperty(name, value);
+}
+
+void TTable::CheckInactive() const {
+    if (Active())
+        throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") +
+                             "Cannot perform this operation on an open dataset");
+}
+
+void TTable::SetDatabaseName(std::string name) { CheckInactive(); m_databaseName = std::move(name); }
+void TTable::SetSessionName(std::string name) { CheckInactive(); m_sessionName = std::move(name); }
+void TTable::SetTableName(std::string name) { CheckInactive(); m_tableName = std::move(name); }
+void TTable::SetTableType(TTableType type) { CheckInactive(); m_tableType = type; }
+void TTable::SetIndexName(std::string name) { CheckInactive(); m_indexName = std::move(name); }
+void TTable::SetDefaultIndex(bool value) { CheckInactive(); m_defaultIndex = value; }
+void TTable::SetReadOnly(bool value) { CheckInactive(); m_readOnly = value; }
+void TTable::SetExclusive(bool value) { CheckInactive(); m_exclusive = value; }
+
+TTableType TTable::EffectiveTableType() const {
+    if (m_tableType != TTableType::ttDefault)
+        return m_tableType;
+    const std::string ext = UpperExtension(m_tableName);
+    if (ext == ".DBF")
+        return TTableType::ttDBase;
+    if (ext == ".TXT")
+        return TTableType::ttASCII;
+    return TTableType::ttParadox;
+}
+
+// Opens the table in the default session's database for DatabaseName: read/write and shared
+// unless asked otherwise; a read-only answer reopens for reading only; a password-protected
+// table asks for passwords until one fits or the prompt is cancelled.
+void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
+    TSession& session = TSession::Default();
+    const dbe_api& api = session.Api();
+    dbe_database db = session.Database(m_databaseName);
+
+    const char* driver = "PARADOX";
+    switch (EffectiveTableType()) {
+    case TTableType::ttDBase: driver = "DBASE"; break;
+    case TTableType::ttASCII: driver = "ASCIIDRV"; break;
+    default: break;
+    }
+    uint32_t flags = 0;
+    if (m_readOnly)
+        flags |= DBE_OPEN_READ_ONLY;
+    if (m_exclusive)
+        flags |= DBE_OPEN_EXCLUSIVE;
+
+    m_openedReadOnly = false;
+    dbe_cursor cursor = nullptr;
+    for (;;) {
+        dbe_status st = api.table_open(db, m_tableName.c_str(), driver, flags, &cursor);
+        if (st == DBE_OK)
+            break;
+        if (st == DBE_E_READ_ONLY && !(flags & DBE_OPEN_READ_ONLY)) {
+            // the engine answered read-only: reopen for reading, no error
+            flags |= DBE_OPEN_READ_ONLY;
+            m_openedReadOnly = true;
+            continue;
+        }
+        if (st == DBE_E_INSUFFICIENT_RIGHTS) {
+            // Copy the engine's error before the prompt: it is what a cancel reports.
+            EDBEngineError error = session.MakeError(st);
+            std::string password;
+            const auto ask = EnginePlatform().askPassword;
+            if (!ask || !ask(password))
+                throw error;
+            session.AddPassword(password);
+            continue;
+        }
+        session.Raise(st);
+    }
+
+    Cursor(m_cursor) = cursor;
+    session.AddCursor(&Cursor(m_cursor));
+    try {
+        dbe_table_info info{};
+        session.Check(api.cursor_table_info(cursor, &info));
+        m_codePage = info.code_page;
+        m_recordSize = info.record_size;
+        m_fieldTypes.clear();
+        const auto toAnsi = EnginePlatform().toAnsi;
+        for (uint16_t i = 1; i <= info.field_count; ++i) {
+            dbe_field_desc d{};
+            session.Check(api.cursor_field_desc(cursor, i, &d));
+            d.name[sizeof d.name - 1] = 0;
+            TFieldDef def;
+            def.name = toAnsi ? toAnsi(d.name, m_codePage) : std::string(d.name);
+            def.type = FieldTypeOf(d.type);
+            def.size = d.type == DBE_FT_ALPHA || d.type == DBE_FT_BYTES ? d.length : d.size;
+            defs.push_back(std::move(def));
+            m_fieldTypes.push_back(d.type);
+        }
+    } catch (...) {
+        InternalClose();
+        throw;
+    }
+}
+
+void TTable::InternalClose() noexcept {
+    if (!m_cursor)
+        return;
+    if (TSession::Running()) {
+        TSession& session = TSession::Default();
+        (void)session.Api().cursor_close(Cursor(m_cursor));
+        session.RemoveCursor(&Cursor(m_cursor));
+    }
+    m_cursor = nullptr;
+    m_fieldTypes.clear();
+}
+
+void TTable::InternalFirst() {
+    TSession& s = TSession::Default();
+    const dbe_status st = s.Api().cursor_first(Cursor(m_cursor));
+    if (st != DBE_OK && st != DBE_E_EOF)
+        s.Raise(st);
+}
+
+void TTable::InternalLast() {
+    TSession& s = TSession::Default();
+    const dbe_status st = s.Api().cursor_last(Cursor(m_cursor));
+    if (st != DBE_OK && st != DBE_E_EOF)
+        s.Raise(st);
+}
+
+int TTable::InternalMoveBy(int distance) {
+    TSession& s = TSession::Default();
+    int32_t moved = 0;
+    s.Check(s.Api().cursor_move(Cursor(m_cursor), distance, &moved));
+    return moved;
+}
+
+void TTable::InternalFetch(int offset, int count, std::vector<TRecordData>& records,
+                           int& currentIndex) {
+    TSession& s = TSession::Default();
+    const dbe_api& api = s.Api();
+    dbe_cursor cursor = Cursor(m_cursor);
+    records.clear();
+    currentIndex = -1;
+    if (count <= 0)
+        return;
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(count) * m_recordSize);
+    uint32_t fetched = 0;
+    int32_t current = -1;
+    s.Check(api.cursor_fetch(cursor, offset, static_cast<uint32_t>(count), buffer.data(), &fetched,
+                             &current));
+    const auto toAnsi = EnginePlatform().toAnsi;
+    std::string text(256, '\0');
+    records.resize(fetched);
+    for (uint32_t r = 0; r < fetched; ++r) {
+        const void* rec = buffer.data() + static_cast<std::size_t>(r) * m_recordSize;
+        TRecordData& out = records[r];
+        out.values.resize(m_fieldTypes.size());
+        out.displayTexts.resize(m_fieldTypes.size());
+        for (std::size_t f = 0; f < m_fieldTypes.size(); ++f) {
+            const auto number = static_cast<uint16_t>(f + 1);
+            const uint16_t type = m_fieldTypes[f];
+            dbe_value v{};
+            s.Check(api.record_value(cursor, rec, number, &v));
+            uint32_t length = 0;
+            int32_t blank = 0;
+            dbe_status st = api.record_text(cursor, rec, number, text.data(),
+                                            static_cast<uint32_t>(text.size()), &length, &blank);
+            if (st == DBE_E_BUFFER_TOO_SMALL) {
+                text.assign(length + 1, '\0');
+                st = api.record_text(cursor, rec, number, text.data(),
+                                     static_cast<uint32_t>(text.size()), &length, &blank);
+            }
+            s.Check(st);
+            std::string display(text.data(), length);
+            if (toAnsi)
+                display = toAnsi(display, m_codePage);
+            TFieldValue& value = out.values[f];
+            if (v.blank) {
+                value = TFieldValue::Null();
+            } else if (type == DBE_FT_ALPHA) {
+                value = TFieldValue::FromText(display);
+            } else if (type == DBE_FT_LOGICAL) {
+                value = TFieldValue::FromBool(v.integer != 0);
+            } else if (IsIntegerType(type)) {
+                value = TFieldValue::FromInt(v.integer);
+            } else if (type == DBE_FT_BYTES) {
+                std::string bytes(v.length, '\0');
+                uint32_t copied = 0, total = 0;
+                s.Check(api.record_bytes(cursor, rec, number, 0, bytes.data(), v.length, &copied,
+                                         &total));
+                bytes.resize(copied);
+                value.kind = TFieldValue::Kind::Bytes;
+                value.s = std::move(bytes);
+            } else if (IsBlobType(type)) {
+                // Blob data stays in the memo file until someone asks for it.
+                value.kind = TFieldValue::Kind::Bytes;
+            } else {
+                value = TFieldValue::FromFloat(v.number);
+            }
+            out.displayTexts[f] = std::move(display);
+        }
+    }
+    currentIndex = current;
+}
+
+bool TTable::InternalLocate(const TField& field, const TFieldValue& value,
+                            TLocateOptions options) {
+    TSession& s = TSession::Default();
+    const dbe_api& api = s.Api();
+    dbe_cursor cursor = Cursor(m_cursor);
+    const auto number = static_cast<uint16_t>(field.FieldNo());
+    const uint16_t type = m_fieldTypes.at(field.Index());
+    dbe_status st;
+    const bool textSearch = value.kind == TFieldValue::Kind::Text &&
+                            (type == DBE_FT_ALPHA || options != 0 || !IsIntegerType(type));
+    if (textSearch) {
+        uint32_t flags = 0;
+        if (options & loPartialKey)
+            flags |= DBE_MATCH_PREFIX;
+        if (options & loCaseInsensitive)
+            flags |= DBE_MATCH_NOCASE;
+        const auto cp = EnginePlatform().ansiCodePage;
+        st = api.cursor_locate_text(cursor, number, value.s.data(),
+                                    static_cast<uint32_t>(value.s.size()),
+                                    static_cast<uint16_t>(cp ? cp() : 0), flags);
+    } else {
+        dbe_value v{};
+        v.type = type;
+        switch (value.kind) {
+        case TFieldValue::Kind::Null: v.blank = 1; break;
+        case TFieldValue::Kind::Integer:
+            if (IsIntegerType(type)) {
+                v.integer = value.i;
+            } else {
+                v.type = DBE_FT_NUMBER;
+                v.number = static_cast<double>(value.i);
+            }
+            break;
+        case TFieldValue::Kind::Boolean: v.integer = value.b ? 1 : 0; break;
+        case TFieldValue::Kind::Float:
+            v.type = DBE_FT_NUMBER;
+            v.number = value.f;
+            break;
+        case TFieldValue::Kind::Text:
+        case TFieldValue::Kind::Bytes:
+            v.length = static_cast<uint32_t>(value.s.size());
+            break;
+        }
+        st = api.cursor_locate_value(cursor, number, &v, value.s.data(),
+                                     static_cast<uint32_t>(value.s.size()));
+    }
+    if (st == DBE_E_RECORD_NOT_FOUND)
+        return false;
+    s.Check(st);
+    return true;
+}
