@@ -16,7 +16,7 @@ TComponent* Find(const std::vector<TComponent*>& v, std::string_view name) {
 }
 }  // namespace
 
-void TScreen::AddForm(TComponent* form) { m_forms.push_back(form); }
+void TScreen::InsertForm(TComponent* form) { m_forms.push_back(form); }
 void TScreen::RemoveForm(TComponent* form) { Remove(m_forms, form); }
 void TScreen::AddDataModule(TComponent* module) { m_dataModules.push_back(module); }
 void TScreen::RemoveDataModule(TComponent* module) { Remove(m_dataModules, module); }

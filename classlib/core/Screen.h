@@ -1,6 +1,6 @@
 // TScreen: the program's lists of forms and data modules, and the screen density.
 //
-// A form class adds itself with AddForm in its constructor and removes itself in its
+// A form class adds itself with InsertForm in its constructor and removes itself in its
 // destructor; a data module does the same with AddDataModule. Cross-container references are
 // resolved through FindContainer. `Screen` exists for the life of the process (the Windows
 // entry creates it before the program's main block; tests create their own).
@@ -13,7 +13,7 @@ class TComponent;
 
 class TScreen {
 public:
-    void AddForm(TComponent* form);
+    void InsertForm(TComponent* form);  // not "AddForm": a Win32 macro of that name exists
     void RemoveForm(TComponent* form);
     void AddDataModule(TComponent* module);
     void RemoveDataModule(TComponent* module);

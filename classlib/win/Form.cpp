@@ -15,7 +15,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
     m_top = 0;
     m_width = 320;
     m_height = 240;
-    if (Screen) Screen->AddForm(this);
+    if (Screen) Screen->InsertForm(this);
 }
 
 TForm::~TForm() {
