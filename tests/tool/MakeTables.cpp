@@ -1,0 +1,116 @@
+// Writes the small tables the tool's end-to-end runs read, into the directory given:
+//   plain/PL.DB    7.x, keyed on Nom, code page 1251, Cyrillic, blanks, several types
+//   old/PL.DB      3.x, unkeyed, code page 866 (from the sort order), Cyrillic
+//   damaged/PL.DB  the plain table cut off inside its first data block
+//   locked/PL.DB   7.x, encrypted with the password "Tajna-7"
+// Natively the 7.x tables come from pxlib (an independent writer) when it is there; the rest,
+// and everything in the Windows tree, from our own test writer.
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "OwnWriter.h"
+#ifdef TOOL_FIXTURES_PXLIB
+#include "PxlibWriter.h"
+#endif
+
+namespace {
+
+using namespace fixtures;
+
+// UTF-8 (ASCII and Cyrillic only) to 1251 or 866 bytes.
+std::string Encode(const std::string& utf8, int codePage) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80 || i + 1 >= utf8.size()) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const unsigned u = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+        unsigned b = '?';
+        if (codePage == 1251) {
+            if (u >= 0x410 && u <= 0x44F) b = 0xC0 + (u - 0x410);
+            else if (u == 0x401) b = 0xA8;
+            else if (u == 0x451) b = 0xB8;
+        } else {
+            if (u >= 0x410 && u <= 0x43F) b = 0x80 + (u - 0x410);
+            else if (u >= 0x440 && u <= 0x44F) b = 0xE0 + (u - 0x440);
+            else if (u == 0x401) b = 0xF0;
+            else if (u == 0x451) b = 0xF1;
+        }
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+TableSpec PlainSpec() {
+    TableSpec t;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Added", 'D'}, {"Rating", 'N'}, {"Fav", 'L'}};
+    t.keyFields = 1;
+    t.codePage = 1251;
+    t.rows = {
+        {Int(1), Text(Encode("Звезда по имени Солнце", 1251)), Date(1989, 1, 2), Real(4.5), Int(1)},
+        {Int(2), Text(Encode("Группа крови", 1251)), Blank(), Real(-3), Int(0)},
+        {Int(3), Blank(), Blank(), Blank(), Blank()},
+        {Int(4), Text("Tab\there, \"quoted\", comma"), Date(2001, 12, 31), Real(0), Blank()},
+        {Int(5), Text(Encode("Ёлка ёж", 1251)), Blank(), Blank(), Int(1)},
+    };
+    return t;
+}
+
+bool Write(const std::string& path, const TableSpec& spec, bool independent) {
+#ifdef TOOL_FIXTURES_PXLIB
+    if (independent) {
+        const std::string error = WritePxlibTable(path, spec);
+        if (!error.empty())
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return error.empty();
+    }
+#else
+    (void)independent;
+#endif
+    if (WriteOwnTable(path, spec))
+        return true;
+    std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+    return false;
+}
+
+std::string Dir(const std::string& root, const char* name) {
+    std::string d = root + "/" + name;
+#ifdef _WIN32
+    mkdir(d.c_str());
+#else
+    mkdir(d.c_str(), 0755);
+#endif
+    return d;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    bool ok = Write(Dir(root, "plain") + "/PL.DB", PlainSpec(), true);
+
+    TableSpec old;
+    old.version = 3;
+    old.codePage = 866;
+    old.fields = {{"Nom", 'S'}, {"Track", 'A', 30}};
+    old.rows = {{Int(7), Text(Encode("Кино", 866))}, {Int(-2), Text(Encode("Ария ёж", 866))}};
+    ok = Write(Dir(root, "old") + "/PL.DB", old, false) && ok;
+
+    // Cut off inside the first data block (our writer: header 0x800, blocks of 2 KiB).
+    std::vector<uint8_t> bytes = BuildOwnTable(PlainSpec());
+    bytes.resize(0x800 + 100);
+    ok = WriteBytes(Dir(root, "damaged") + "/PL.DB", bytes) && ok;
+
+    TableSpec locked = PlainSpec();
+    locked.password = "Tajna-7";
+    ok = Write(Dir(root, "locked") + "/PL.DB", locked, true) && ok;
+    return ok ? 0 : 1;
+}
