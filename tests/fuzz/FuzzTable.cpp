@@ -1,0 +1,65 @@
+// Fuzz target: open a table from bytes in memory and walk it every way a caller can.
+// Built with libFuzzer under clang (tests/fuzz/run.sh); ReplayMain.cpp replays the corpus
+// under ctest with any compiler.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Cursor.h"
+#include "Errors.h"
+#include "File.h"
+#include "FieldDecode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::unique_ptr<dbe::Table> table;
+    const std::vector<std::string> passwords = {"pw", "123"};
+    dbe::ClearErrors();
+    if (dbe::Table::Open(std::make_unique<dbe::MemoryFile>(data, size), {}, passwords, nullptr, table))
+        return 0;
+    const uint32_t recordSize = table->header().recordSize;
+    const std::vector<dbe::Field> fields = table->fields();
+    dbe::Cursor cursor(std::move(table));
+
+    auto visit = [&](const uint8_t* rec) {
+        std::string text;
+        bool blank;
+        dbe_value v;
+        for (const dbe::Field& f : fields) {
+            dbe::DecodeValue(f, rec, v);
+            dbe::FormatText(f, rec, text, blank);
+            if (f.type >= DBE_FT_MEMO && f.type <= DBE_FT_GRAPHIC) {
+                uint8_t buf[64];
+                uint32_t copied, length;
+                (void)cursor.table().ReadBlob(f, rec, 0, buf, sizeof buf, copied, length);
+            }
+        }
+    };
+    if (cursor.First() == DBE_OK) {
+        for (int guard = 0; guard < 200000; ++guard) {
+            visit(cursor.CurrentRecord());
+            int32_t moved = 0;
+            if (cursor.Move(1, moved) != DBE_OK || moved == 0) break;
+        }
+    }
+    if (cursor.Last() == DBE_OK) {
+        int32_t moved = 0;
+        (void)cursor.Move(-7, moved);
+        (void)cursor.Move(-1000000, moved);
+        (void)cursor.Move(3, moved);
+    }
+    std::vector<uint8_t> rows(static_cast<size_t>(recordSize) * 34);
+    uint32_t fetched;
+    int32_t current;
+    (void)cursor.Fetch(-17, 34, rows.data(), fetched, current);
+    if (!fields.empty()) {
+        const dbe::Field first = fields.front();
+        (void)cursor.LocateScan(1, [&](const uint8_t* rec) {
+            dbe_value v;
+            dbe::DecodeValue(first, rec, v);
+            return !v.blank && v.integer == 7;
+        });
+    }
+    return 0;
+}
