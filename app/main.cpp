@@ -1,4 +1,5 @@
 // The main block: the start-up calls, in order. It catches nothing.
+#include "data/Unit2.h"
 #include "ui/Unit1.h"
 #include "win/Application.h"
 #include "win/Entry.h"
@@ -6,5 +7,6 @@
 void ProgramMain() {
     Application->Initialize();
     Application->CreateForm(Form1);
+    Application->CreateForm(DataModule2);
     Application->Run();
 }

@@ -1,5 +1,7 @@
 #include "core/Engine.h"
 
+#include "core/Finalization.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -67,6 +69,12 @@ bool TSession::Running() { return SessionSlot() != nullptr; }
 
 TSession& TSession::Default() {
     static SessionAtExit atExit;
+    // The library's own shutdown closes the session before the application object goes.
+    static const bool registered = [] {
+        finalization::Add([] { TSession::Shutdown(); });
+        return true;
+    }();
+    (void)registered;
     std::unique_ptr<TSession>& slot = SessionSlot();
     if (slot)
         return *slot;

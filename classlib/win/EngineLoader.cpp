@@ -1,0 +1,73 @@
+// The Windows platform part of data access: dbengine.dll loaded on first use, the password
+// dialog, and table text converted to the program's ANSI code page.
+#include <windows.h>
+
+#include <string>
+
+#include "core/Engine.h"
+#include "win/PasswordDialog.h"
+
+namespace {
+
+HMODULE g_engine = nullptr;
+
+// Looks for the engine beside the executable first, then on the usual search path.
+const dbe_api* LoadDll(dbe_status& status) {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, n);
+    dir.erase(dir.find_last_of('\\') + 1);
+    g_engine = LoadLibraryA((dir + "dbengine.dll").c_str());
+    if (!g_engine)
+        g_engine = LoadLibraryA("dbengine.dll");
+    if (!g_engine) {
+        status = DBE_E_ENGINE_UNAVAILABLE;
+        return nullptr;
+    }
+    auto get = reinterpret_cast<dbe_get_api_fn>(
+        reinterpret_cast<void*>(GetProcAddress(g_engine, "dbe_get_api")));
+    const dbe_api* api = get ? get(DBE_API_VERSION) : nullptr;
+    if (!api || api->version != DBE_API_VERSION || api->size < sizeof(dbe_api)) {
+        status = get ? DBE_E_VERSION_MISMATCH : DBE_E_ENGINE_UNAVAILABLE;
+        FreeLibrary(g_engine);
+        g_engine = nullptr;
+        return nullptr;
+    }
+    return api;
+}
+
+void UnloadDll() {
+    if (g_engine)
+        FreeLibrary(g_engine);
+    g_engine = nullptr;
+}
+
+std::string ToAnsi(std::string_view text, unsigned codePage) {
+    const UINT acp = GetACP();
+    if (text.empty() || codePage == 0 || codePage == acp)
+        return std::string(text);
+    const int len = static_cast<int>(text.size());
+    const int wlen = MultiByteToWideChar(codePage, 0, text.data(), len, nullptr, 0);
+    if (wlen <= 0)
+        return std::string(text);
+    std::wstring wide(static_cast<std::size_t>(wlen), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), len, wide.data(), wlen);
+    const int alen = WideCharToMultiByte(CP_ACP, 0, wide.data(), wlen, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(alen), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), wlen, out.data(), alen, nullptr, nullptr);
+    return out;
+}
+
+unsigned AnsiCodePage() { return GetACP(); }
+
+}  // namespace
+
+TEnginePlatform DefaultEnginePlatform() {
+    TEnginePlatform p;
+    p.load = LoadDll;
+    p.unload = UnloadDll;
+    p.askPassword = ShowPasswordDialog;
+    p.toAnsi = ToAnsi;
+    p.ansiCodePage = AnsiCodePage;
+    return p;
+}
