@@ -138,9 +138,14 @@ public:
     }
     void EndLine() {
         m_line += m_csv ? kCsvEol : kTsvEol;
+        m_first = true;
+        if (m_line.size() >= kChunk)
+            Flush();
+    }
+    // Lines go out in chunks rather than one call per line.
+    void Flush() {
         std::fwrite(m_line.data(), 1, m_line.size(), m_out);
         m_line.clear();
-        m_first = true;
     }
     void Row(std::initializer_list<std::string> cells) {
         for (const std::string& c : cells)
@@ -150,11 +155,61 @@ public:
     void EmptyLine() { EndLine(); }
 
 private:
+    static constexpr std::size_t kChunk = 1 << 15;
     std::FILE* m_out;
     bool m_csv;
     bool m_first = true;
     std::string m_line;
 };
+
+// Streams the records in batches: memory stays at one batch whatever the table's size.
+dbe_status PrintRecords(dbe_cursor cursor, const dbe_table_info& info, const TextConverter& text,
+                        int64_t limit, Printer& p) {
+    constexpr uint32_t kBatch = 256;
+    const std::size_t recordSize = info.record_size;
+    std::vector<unsigned char> records(kBatch * std::max<std::size_t>(recordSize, 1));
+    std::vector<char> raw(256);
+    std::string value;
+    int64_t left = limit < 0 ? INT64_MAX : limit;
+    if (left == 0)
+        return DBE_OK;
+    dbe_status st = dbe_cursor_first(cursor);
+    if (st == DBE_E_EOF)
+        return DBE_OK;  // empty table
+    while (st == DBE_OK) {
+        const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kBatch, left));
+        uint32_t got = 0;
+        if ((st = dbe_cursor_fetch(cursor, 0, want, records.data(), &got, nullptr)) != DBE_OK)
+            return st;
+        for (uint32_t r = 0; r < got; ++r) {
+            const unsigned char* rec = records.data() + r * recordSize;
+            for (uint16_t f = 1; f <= info.field_count; ++f) {
+                uint32_t length = 0;
+                st = dbe_record_text(cursor, rec, f, raw.data(), static_cast<uint32_t>(raw.size()),
+                                     &length, nullptr);
+                if (st == DBE_E_BUFFER_TOO_SMALL) {
+                    raw.resize(static_cast<std::size_t>(length) + 1);
+                    st = dbe_record_text(cursor, rec, f, raw.data(),
+                                         static_cast<uint32_t>(raw.size()), &length, nullptr);
+                }
+                if (st != DBE_OK)
+                    return st;
+                value.clear();
+                text.Append(value, std::string_view(raw.data(), length));
+                p.Cell(value);
+            }
+            p.EndLine();
+        }
+        left -= got;
+        if (got < want || left == 0)
+            return DBE_OK;
+        int32_t moved = 0;
+        st = dbe_cursor_move(cursor, static_cast<int32_t>(want), &moved);
+        if (st == DBE_OK && moved < static_cast<int32_t>(want))
+            return DBE_OK;  // stopped on the last record, which was in this batch
+    }
+    return st;
+}
 
 }  // namespace
 
@@ -283,12 +338,20 @@ int ExitCodeFor(dbe_status status) {
 void AppendCell(std::string& line, const std::string& value, bool csv, bool first) {
     if (!first)
         line += csv ? ',' : '\t';
-    if (!csv) {
-        if (value.find_first_of("\t\r\n") == std::string::npos) {
-            line += value;
-            return;
+    // Plain values, nearly all of them, are copied in one go.
+    bool special = false;
+    for (const char c : value) {
+        if (c == '\t' || c == '\r' || c == '\n' || (csv && (c == ',' || c == '"'))) {
+            special = true;
+            break;
         }
-        for (char c : value) {
+    }
+    if (!special) {
+        line += value;
+        return;
+    }
+    if (!csv) {
+        for (const char c : value) {
             switch (c) {
             case '\t': line += "\\t"; break;
             case '\r': line += "\\r"; break;
@@ -298,12 +361,8 @@ void AppendCell(std::string& line, const std::string& value, bool csv, bool firs
         }
         return;
     }
-    if (value.find_first_of(",\"\r\n") == std::string::npos) {
-        line += value;
-        return;
-    }
     line += '"';
-    for (char c : value) {
+    for (const char c : value) {
         if (c == '"')
             line += '"';
         line += c;
@@ -313,9 +372,11 @@ void AppendCell(std::string& line, const std::string& value, bool csv, bool firs
 
 int Dump(const Options& options, std::string& password, std::FILE* out, std::FILE* err) {
     Engine engine;
+    Printer p(out, options.csv);
     // Reports a failed call the way the player's error box words it.
     auto fail = [&](dbe_status status) -> int {
         const std::vector<dbe_error_entry> entries = TakeErrorStack();
+        p.Flush();
         std::fflush(out);
         for (const std::string& line : EngineErrorLines(status, entries))
             std::fprintf(err, "%s\n", SystemTextForOutput(line).c_str());
@@ -360,7 +421,6 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
         return fail(st);
     const TextConverter text(info.code_page);
 
-    Printer p(out, options.csv);
     p.Row({"Version", VersionText(info.version)});
     p.Row({"Code page", info.code_page ? std::to_string(info.code_page) : std::string("unknown")});
     p.Row({"Records", std::to_string(info.record_count)});
@@ -385,61 +445,16 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
                d.is_key ? "key" : ""});
         names.push_back(std::move(name));
     }
-    if (options.fieldsOnly)
-        return std::fflush(out) == 0 && !std::ferror(out) ? kExitOk : kExitFailure;
 
-    p.EmptyLine();
-    for (const std::string& n : names)
-        p.Cell(n);
-    p.EndLine();
-
-    // Streams in batches of records: memory stays at one batch whatever the table's size.
-    constexpr uint32_t kBatch = 256;
-    const std::size_t recordSize = info.record_size;
-    std::vector<unsigned char> records(kBatch * std::max<std::size_t>(recordSize, 1));
-    std::vector<char> raw(256);
-    std::string value;
-    int64_t left = options.limit < 0 ? INT64_MAX : options.limit;
-    if (left > 0) {
-        st = dbe_cursor_first(engine.cursor);
-        if (st == DBE_E_EOF)
-            left = 0;  // empty table
-        else if (st != DBE_OK)
+    if (!options.fieldsOnly) {
+        p.EmptyLine();
+        for (const std::string& n : names)
+            p.Cell(n);
+        p.EndLine();
+        if ((st = PrintRecords(engine.cursor, info, text, options.limit, p)) != DBE_OK)
             return fail(st);
     }
-    while (left > 0) {
-        const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kBatch, left));
-        uint32_t got = 0;
-        if ((st = dbe_cursor_fetch(engine.cursor, 0, want, records.data(), &got, nullptr)) != DBE_OK)
-            return fail(st);
-        for (uint32_t r = 0; r < got; ++r) {
-            const unsigned char* rec = records.data() + r * recordSize;
-            for (uint16_t f = 1; f <= info.field_count; ++f) {
-                uint32_t length = 0;
-                st = dbe_record_text(engine.cursor, rec, f, raw.data(),
-                                     static_cast<uint32_t>(raw.size()), &length, nullptr);
-                if (st == DBE_E_BUFFER_TOO_SMALL) {
-                    raw.resize(static_cast<std::size_t>(length) + 1);
-                    st = dbe_record_text(engine.cursor, rec, f, raw.data(),
-                                         static_cast<uint32_t>(raw.size()), &length, nullptr);
-                }
-                if (st != DBE_OK)
-                    return fail(st);
-                value.clear();
-                text.Append(value, std::string_view(raw.data(), length));
-                p.Cell(value);
-            }
-            p.EndLine();
-        }
-        left -= got;
-        if (got < want || left == 0)
-            break;
-        int32_t moved = 0;
-        if ((st = dbe_cursor_move(engine.cursor, static_cast<int32_t>(want), &moved)) != DBE_OK)
-            return fail(st);
-        if (moved < static_cast<int32_t>(want))
-            break;  // stopped on the last record, which was in this batch
-    }
+    p.Flush();
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "tabledump: the output cannot be written\n");
         return kExitFailure;
