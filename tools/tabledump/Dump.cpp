@@ -341,7 +341,7 @@ void AppendCell(std::string& line, const std::string& value, bool csv, bool firs
     // Plain values, nearly all of them, are copied in one go.
     bool special = false;
     for (const char c : value) {
-        if (c == '\t' || c == '\r' || c == '\n' || (csv && (c == ',' || c == '"'))) {
+        if (c == '\r' || c == '\n' || (csv ? c == ',' || c == '"' : c == '\t')) {
             special = true;
             break;
         }
