@@ -229,3 +229,28 @@ TEST(Locate, TextPrefixIn866Table) {
     EXPECT_EQ(info.code_page, 1251);
     EXPECT_EQ(info.file_code_page, 866);
 }
+
+TEST(Locate, MultiLevelIndexFromOurWriter) {
+    ScratchDir dir;
+    fixtures::TableSpec t = Keyed(20000, 3);
+    t.blockKiB = 1;  // 15 records a block: 1334 data blocks, a two-level index
+    fixtures::OwnLayout layout;
+    layout.primaryIndex = true;
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t, layout));
+    Engine e(dir.path());
+    dbe_cursor c;
+    ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+    for (int64_t value : {3, 30000, 60000, 45003, 44999, 60003}) {
+        SCOPED_TRACE(value);
+        uint64_t before = BlocksRead(c);
+        dbe_value v = LongValue(value);
+        dbe_status st = dbe_cursor_locate_value(c, 1, &v, nullptr, 0);
+        EXPECT_LE(BlocksRead(c) - before, 5u);
+        if (value % 3 == 0 && value <= 60000) {
+            ASSERT_EQ(st, DBE_OK) << ErrorStack();
+            EXPECT_EQ(Text(c, 1), std::to_string(value));
+        } else {
+            EXPECT_EQ(st, DBE_E_RECORD_NOT_FOUND);
+        }
+    }
+}

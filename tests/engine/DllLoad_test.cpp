@@ -1,0 +1,122 @@
+// dbengine.dll from a 32-bit Windows process: loaded at run time by name, driven only through
+// the function table, on a table written by our fixture writer.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <dbengine/dbengine.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OwnWriter.h"
+
+namespace {
+
+std::string TempDir() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    std::string dir = std::string(base) + "dbe-dll-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+class DllTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_module = LoadLibraryA("dbengine.dll");
+        ASSERT_NE(m_module, nullptr) << "LoadLibrary failed: " << GetLastError();
+        auto get = reinterpret_cast<dbe_get_api_fn>(GetProcAddress(m_module, "dbe_get_api"));
+        ASSERT_NE(get, nullptr);
+        api = get(DBE_API_VERSION);
+        ASSERT_NE(api, nullptr);
+        // plain names are exported as well
+        ASSERT_NE(GetProcAddress(m_module, "dbe_table_open"), nullptr);
+        ASSERT_EQ(api->init(DBE_API_VERSION), DBE_OK);
+        ASSERT_EQ(api->session_open(&session), DBE_OK);
+        ASSERT_EQ(api->database_open(session, "", 0, &db), DBE_OK);
+        dir = TempDir();
+        ASSERT_EQ(api->database_set_directory(db, dir.c_str()), DBE_OK);
+
+        fixtures::TableSpec t;
+        t.codePage = 1251;
+        t.fields = {{"Nom", 'I'}, {"Track", 'A', 40}, {"Len", 'S'}};
+        t.keyFields = 1;
+        for (int i = 1; i <= 500; ++i)
+            t.rows.push_back({fixtures::Int(i), fixtures::Text("Track " + std::to_string(i)),
+                              i % 3 ? fixtures::Int(i) : fixtures::Blank()});
+        t.rows[41][1] = fixtures::Text("\xCF\xE5\xF1\xED\xFF");  // a Cyrillic title
+        ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\PL.DB", t));
+    }
+    void TearDown() override {
+        if (api) EXPECT_EQ(api->exit(), DBE_OK);
+        DeleteFileA((dir + "\\PL.DB").c_str());
+        RemoveDirectoryA(dir.c_str());
+        if (m_module) FreeLibrary(m_module);
+    }
+    std::string Text(dbe_cursor c, uint16_t field) {
+        char buf[128];
+        int32_t blank = 0;
+        if (api->cursor_text(c, field, buf, sizeof buf, nullptr, &blank) != DBE_OK) return "<error>";
+        return blank ? "<blank>" : buf;
+    }
+
+    const dbe_api* api = nullptr;
+    dbe_session session = nullptr;
+    dbe_database db = nullptr;
+    std::string dir;
+
+private:
+    HMODULE m_module = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DllTest, OpensScansAndLocates) {
+    dbe_cursor c;
+    ASSERT_EQ(api->table_open(db, "pl.db", nullptr, 0, &c), DBE_OK);
+    dbe_table_info info;
+    ASSERT_EQ(api->cursor_table_info(c, &info), DBE_OK);
+    EXPECT_EQ(info.record_count, 500u);
+    EXPECT_EQ(info.code_page, 1251);
+    ASSERT_EQ(api->cursor_first(c), DBE_OK);
+    int count = 1;
+    int32_t moved = 0;
+    while (api->cursor_move(c, 1, &moved) == DBE_OK && moved == 1) ++count;
+    EXPECT_EQ(count, 500);
+    EXPECT_EQ(Text(c, 2), "Track 500");
+    dbe_value v{};
+    v.type = DBE_FT_LONG;
+    v.integer = 300;
+    ASSERT_EQ(api->cursor_locate_value(c, 1, &v, nullptr, 0), DBE_OK);
+    EXPECT_EQ(Text(c, 3), "<blank>");
+    ASSERT_EQ(api->cursor_locate_text(c, 2, "\xEF\xE5\xF1", 3, 1251, DBE_MATCH_PREFIX | DBE_MATCH_NOCASE), DBE_OK);
+    EXPECT_EQ(Text(c, 1), "42");
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+}
+
+TEST_F(DllTest, ErrorsAreStatusesWithContext) {
+    dbe_cursor c;
+    EXPECT_EQ(api->table_open(db, "MISSING.DB", nullptr, 0, &c), DBE_E_NO_SUCH_TABLE);
+    ASSERT_GE(api->error_count(), 2);
+    dbe_error_entry e;
+    ASSERT_EQ(api->error_get(1, &e), DBE_OK);
+    EXPECT_NE(std::string(e.context).find("MISSING.DB"), std::string::npos) << e.context;
+    // Read-only attribute: asked for read/write, the engine says read-only.
+    const std::string path = dir + "\\PL.DB";
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_E_READ_ONLY);
+    EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(DllTest, ATableOpenedWithoutSharingElsewhereIsHeld) {
+    const std::string path = dir + "\\PL.DB";
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    dbe_cursor c;
+    EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_E_LOCKED);
+    CloseHandle(h);
+    EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_OK);
+}
