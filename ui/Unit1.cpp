@@ -12,4 +12,9 @@ const TPublishedTable* TForm1::Published() const {
     return &table;
 }
 
-void TForm1::Button1Click(TObject*) {}
+void TForm1::Button1Click(TObject*) {
+    if (!OpenDialog1->Execute()) return;
+    MediaPlayer1->SetFileName(OpenDialog1->FileName());
+    MediaPlayer1->Open();
+    MediaPlayer1->Play();
+}
