@@ -107,7 +107,7 @@ no such table|missing/PL.DB|3|The directory does not exist\nDirectory: @/missing
 no such file|plain/NONE.DB|3|The table does not exist\nFile: @/plain/NONE.DB\n
 password needed|locked/PL.DB|5|Insufficient rights: the table needs a password\nFile: @/locked/PL.DB\n
 wrong password|--password tajna-7 locked/PL.DB|5|Insufficient rights: the table needs a password\nFile: @/locked/PL.DB\n
-unsupported type|plain/PL.PX|1|The table type is not supported\nTable: plain/PL.PX\n
+unsupported type|plain/notes.txt|1|The table type is not supported\nType: ASCIIDRV\n
 usage: no table||2|tabledump: no table given\nTry 'tabledump --help'.\n
 usage: bad limit|--limit x plain/PL.DB|2|tabledump: --limit needs a whole number of records, not 'x'\nTry 'tabledump --help'.\n
 EOF

@@ -1,6 +1,7 @@
 #include "Dump.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -94,6 +95,23 @@ std::string Hex4(const char* format, unsigned code) {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, code & 0xFFFFu);
     return buf;
+}
+
+// The engine driver for a table name, chosen from its extension the way the player's table
+// chooses it: a name with any other extension (or none) is opened as our table type.
+const char* DriverFor(const std::string& name) {
+    const std::size_t slash = name.find_last_of("\\/:");
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "PARADOX";
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".DBF")
+        return "DBASE";
+    if (ext == ".TXT")
+        return "ASCIIDRV";
+    return "PARADOX";
 }
 
 // Copies the error stack right after a failed call (the next call clears it).
@@ -412,8 +430,8 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
         return fail(st);
     // Read-only from the start: the tool never writes, and a table that only the player's
     // second, read-only attempt can open opens here the same.
-    if ((st = dbe_table_open(engine.database, options.path.c_str(), nullptr, DBE_OPEN_READ_ONLY,
-                             &engine.cursor)) != DBE_OK)
+    if ((st = dbe_table_open(engine.database, options.path.c_str(), DriverFor(options.path),
+                             DBE_OPEN_READ_ONLY, &engine.cursor)) != DBE_OK)
         return fail(st);
 
     dbe_table_info info{};
