@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Regenerates the start-up scenario tables in fixtures/ with pltable (pxlib), an independent
+# writer. Usage: tests/playlist/make-fixtures.sh PLTABLE   (e.g. build/native/tests/playlist/pltable)
+set -euo pipefail
+pltable=${1:?path to pltable}
+here=$(cd "$(dirname "$0")" && pwd)
+out=$here/fixtures
+mkdir -p "$out"
+"$pltable" "$out/good.DB" --records 10 --keyed
+"$pltable" "$out/password.DB" --records 10 --password Secret1
+"$pltable" "$out/notrack.DB" --fields Nom:I,Title:A40 --records 5
+"$pltable" "$out/nonom.DB" --fields Id:I,Title:A40 --records 5
