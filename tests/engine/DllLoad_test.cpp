@@ -26,7 +26,9 @@ protected:
     void SetUp() override {
         m_module = LoadLibraryA("dbengine.dll");
         ASSERT_NE(m_module, nullptr) << "LoadLibrary failed: " << GetLastError();
-        auto get = reinterpret_cast<dbe_get_api_fn>(GetProcAddress(m_module, "dbe_get_api"));
+        // via void(*)(): the documented way to convert a FARPROC without a cast warning
+        auto get = reinterpret_cast<dbe_get_api_fn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(m_module, "dbe_get_api")));
         ASSERT_NE(get, nullptr);
         api = get(DBE_API_VERSION);
         ASSERT_NE(api, nullptr);
@@ -49,7 +51,9 @@ protected:
         ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\PL.DB", t));
     }
     void TearDown() override {
-        if (api) EXPECT_EQ(api->exit(), DBE_OK);
+        if (api) {
+            EXPECT_EQ(api->exit(), DBE_OK);
+        }
         DeleteFileA((dir + "\\PL.DB").c_str());
         RemoveDirectoryA(dir.c_str());
         if (m_module) FreeLibrary(m_module);
