@@ -50,6 +50,9 @@ void TForm::CreateParams(TCreateParams& p) {
 
 void TForm::CreateWnd() {
     TWinControl::CreateWnd();
+    // No icon of its own: the application's, also for WM_GETICON askers.
+    if (Application && Application->Icon())
+        SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application->Icon()));
     UpdateScrollBars();
 }
 

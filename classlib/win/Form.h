@@ -13,6 +13,7 @@
 // after construction, so fields are filled by the reader, not by the constructor.
 #pragma once
 
+#include "core/ClassRegistry.h"
 #include "win/Control.h"
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };

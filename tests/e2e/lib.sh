@@ -1,0 +1,136 @@
+# Shared helpers for end-to-end scenarios under wine. Source it from a scenario script:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$@"                      # $1 program .exe, $2 folder of wintool.exe/launch.exe
+#   e2e_start                          # copy the program (+ DLLs beside it, samples/PL.DB) to a
+#                                      # fresh folder and start it there; e2e_start 3 = maximised
+#   e2e_wait Form1                     # until a visible window of that title exists
+#   line=$(wt state Form1); check_eq "outer size" "$(field window "$line")" "192,114,696,480"
+#   e2e_key Tab                        # a real key press (xdotool) to the focused window
+#   e2e_close Form1; e2e_expect_exit 0
+#   e2e_pass
+#
+# Register it in tests/e2e/CMakeLists.txt or in a tests/e2e/<area>.cmake file:
+#   add_e2e_test(NAME e2e_my_case SCRIPT my_case.sh)
+# Needs the environment of winetest-env.sh (DISPLAY, WINEPREFIX); scripts/test.sh brings it up.
+# A failing check prints what differed, saves a screenshot next to the log and ends the script.
+
+set -u
+E2E_NAME=$(basename "$0" .sh)
+
+fail() {
+    echo "FAIL [$E2E_NAME]: $*" >&2
+    if [ -n "${E2E_WORK:-}" ] && [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
+        import -window root "$E2E_WORK/failure.png" 2>/dev/null && echo "screenshot: $E2E_WORK/failure.png" >&2
+        E2E_KEEP=1
+    fi
+    [ -s "${E2E_WORK:-/nonexistent}/program.out" ] && sed 's/^/program: /' "$E2E_WORK/program.out" | tr -d '\r' | tail -20 >&2
+    exit 1
+}
+
+check_eq() {  # check_eq WHAT ACTUAL EXPECTED
+    if [ "$2" != "$3" ]; then fail "$1: got [$2], expected [$3]"; fi
+    echo "ok: $1 = $3"
+}
+
+check_match() {  # check_match WHAT ACTUAL EXTENDED-REGEX
+    if ! [[ "$2" =~ $3 ]]; then fail "$1: [$2] does not match /$3/"; fi
+    echo "ok: $1 ~ /$3/"
+}
+
+# field KEY LINE: the value of KEY=VALUE (or KEY=[VALUE]) in a wintool output line.
+field() {
+    local key=$1 line=$2
+    if [[ "$line" =~ (^|[[:space:]])$key=\[([^]]*)\] ]]; then echo "${BASH_REMATCH[2]}"; return; fi
+    if [[ "$line" =~ (^|[[:space:]])$key=([^[:space:]]*) ]]; then echo "${BASH_REMATCH[2]}"; return; fi
+    echo ""
+}
+
+wt() { wine "$E2E_TOOLS/wintool.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# child_line TITLE CLASS: wintool's dump line of the first child of that window class.
+child_line() { wt dump "$1" | grep -m1 "class=\[$2\]"; }
+# child_rect TITLE CLASS: "left,top,width,height" in the window's client area.
+child_rect() { field client "$(child_line "$1" "$2")"; }
+
+e2e_init() {
+    E2E_EXE=$(readlink -f "$1")
+    E2E_TOOLS=$(readlink -f "$2")
+    [ -f "$E2E_EXE" ] || fail "no program $1"
+    [ -f "$E2E_TOOLS/wintool.exe" ] || fail "no wintool.exe in $2"
+    [ -n "${DISPLAY:-}" ] && [ -n "${WINEPREFIX:-}" ] ||
+        fail "no wine environment: source tests/e2e/winetest-env.sh and run wt_up first"
+    E2E_WORK=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
+    E2E_PID=""
+    E2E_KEEP=0
+    E2E_CLEANUPS=()
+    trap e2e_cleanup EXIT
+}
+
+# e2e_on_exit CMD...: run CMD when the scenario ends, pass or fail (e.g. undo a registry change).
+e2e_on_exit() { E2E_CLEANUPS+=("$*"); }
+
+e2e_cleanup() {
+    local c
+    for c in "${E2E_CLEANUPS[@]}"; do eval "$c" >/dev/null 2>&1; done
+    if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
+        kill -TERM "$E2E_PID" 2>/dev/null
+        wait "$E2E_PID" 2>/dev/null
+    fi
+    [ "$E2E_KEEP" = 1 ] || rm -rf "$E2E_WORK"
+}
+
+# e2e_start [SHOWCMD]: without SHOWCMD the program starts as from a plain command line; with it,
+# through launch.exe with STARTF_USESHOWWINDOW (3 maximised, 7 minimised without activation).
+# Extra environment for the program can be given as E2E_ENV="LC_ALL=ru_RU.UTF-8".
+e2e_start() {
+    local dir
+    dir=$(dirname "$E2E_EXE")
+    cp "$E2E_EXE" "$E2E_WORK/"
+    cp "$dir"/*.dll "$E2E_WORK/" 2>/dev/null
+    local root
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+    [ -f "$root/samples/PL.DB" ] && cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
+    local exe
+    exe=$(basename "$E2E_EXE")
+    (
+        cd "$E2E_WORK" || exit 99
+        if [ $# -gt 0 ]; then
+            exec env ${E2E_ENV:-} timeout 120 wine "$E2E_TOOLS/launch.exe" "$1" "$exe"
+        else
+            exec env ${E2E_ENV:-} timeout 120 wine "$exe"
+        fi
+    ) >"$E2E_WORK/program.out" 2>&1 &
+    E2E_PID=$!
+}
+
+e2e_wait() {  # e2e_wait TITLE [MS]
+    wt wait "$1" "${2:-15000}" >/dev/null || fail "window '$1' did not appear"
+}
+
+# e2e_key KEYS...: real key presses through X (xdotool names: Tab, shift+Tab, Right, Return).
+e2e_key() {
+    local k
+    for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.15; done
+}
+
+e2e_close() { wt close "$1" >/dev/null; }
+
+# e2e_expect_exit CODE: waits for the program to end and checks its exit code.
+e2e_expect_exit() {
+    [ -n "$E2E_PID" ] || fail "no program started"
+    local rc
+    wait "$E2E_PID"
+    rc=$?
+    E2E_PID=""
+    check_eq "exit code" "$rc" "$1"
+}
+
+# e2e_set_dpi N: screen density for programs started afterwards; undone when the scenario ends.
+e2e_set_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+        fail "cannot set LogPixels"
+    e2e_on_exit "wine reg delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f"
+}
+
+e2e_pass() { echo "PASS [$E2E_NAME]"; }

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The main window at 96 dpi: stored place and size, each control's place in the client area, the
+# list in whole rows, the scroll bars below 621 x 46 client pixels, the task-bar window, exit 0.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+E2E_ENV="LC_ALL=ru_RU.UTF-8" e2e_start
+e2e_wait Form1
+
+rows_height() { local h=$1; local r=$(( (h - 4) / 13 )); [ $r -lt 1 ] && r=1; echo $(( 4 + r * 13 )); }
+
+state=$(wt state Form1)
+check_eq "window place and outer size" "$(field window "$state")" "192,114,696,480"
+check_eq "owner of the window" "$(field owner "$state")" "TApplication"
+size=$(field client_size "$state"); cw=${size%x*}; ch=${size#*x}
+check_eq "no horizontal bar" "$(field hscroll "$state")" "0"
+check_eq "no vertical bar" "$(field vscroll "$state")" "0"
+
+check_eq "player bar" "$(child_rect Form1 TMediaPlayer)" "368,16,253,30"
+check_eq "button" "$(child_rect Form1 TButton)" "280,16,75,25"
+check_eq "button caption (code page 1251)" "$(field text "$(child_line Form1 TButton)")" "Открыть"
+check_eq "list along the left edge in whole rows" "$(child_rect Form1 TDBLookupListBox)" "0,0,249,$(rows_height "$ch")"
+
+app=$(wt find "TApplication|Player")
+check_eq "task-bar window titled from the file name, zero size" "$(field window "$app" | cut -d, -f3,4)" "0,0"
+check_eq "title bar" "$(wt dump Form1 | head -1)" "window [Form1]"
+
+# taller by a row and a half: the list grows by whole rows, a strip below shows the window colour
+wt resizeclient Form1 "$cw" 466; sleep 0.3
+check_eq "list after growing" "$(child_rect Form1 TDBLookupListBox)" "0,0,249,459"
+
+# narrower than the player bar's right edge: horizontal bar, the content scrolls together
+wt resizeclient Form1 600 446; sleep 0.3
+state=$(wt state Form1)
+check_eq "horizontal bar below 621" "$(field hscroll "$state")" "1"
+check_eq "vertical bar stays off" "$(field vscroll "$state")" "0"
+ch=$(field client_size "$state"); ch=${ch#*x}
+check_eq "list offered the client height" "$(child_rect Form1 TDBLookupListBox)" "0,0,249,$(rows_height "$ch")"
+wt scroll Form1 h 1 >/dev/null; sleep 0.2                     # SB_LINEDOWN: one increment
+check_eq "button after one arrow click" "$(field client "$(child_line Form1 TButton)" | cut -d, -f1)" "272"
+check_eq "list moves too" "$(child_rect Form1 TDBLookupListBox | cut -d, -f1)" "-8"
+wt scroll Form1 h 3 >/dev/null; sleep 0.2                     # SB_PAGEDOWN: clamped at 621 - 600
+check_eq "player bar at the end of the range" "$(child_rect Form1 TMediaPlayer | cut -d, -f1)" "347"
+wt resizeclient Form1 688 446; sleep 0.3
+check_eq "bar gone when wide enough" "$(field hscroll "$(wt state Form1)")" "0"
+check_eq "content back in place" "$(child_rect Form1 TMediaPlayer)" "368,16,253,30"
+
+# lower than the player bar's bottom edge: vertical bar, the list offered 46 pixels = 3 rows
+wt resizeclient Form1 688 40; sleep 0.3
+state=$(wt state Form1)
+check_eq "vertical bar below 46" "$(field vscroll "$state")" "1"
+check_eq "no horizontal bar then" "$(field hscroll "$state")" "0"
+check_eq "list of 3 rows" "$(child_rect Form1 TDBLookupListBox)" "0,0,249,43"
+
+e2e_close Form1
+e2e_expect_exit 0
+e2e_pass

@@ -1,0 +1,267 @@
+// Windows-side inspector for the end-to-end scenarios; UTF-8 in and out.
+// A window T is named by its exact title, or "CLASS|TITLE" to pick the class too.
+// Verbs:
+//   list                      visible top-level windows
+//   wait T MS                 until T exists and is visible (exit 1 on timeout)
+//   gone T MS                 until no visible T exists
+//   dump T                    T's text and every child (class, text, rect in T's client area)
+//   state T                   iconic/zoomed/visible/foreground, client origin and size, window rect,
+//                             scroll bars (from the style), owner class, class icon present
+//   find T                    like state, without needing T to be visible
+//   focus T                   the focused window of T's thread: class, text, rect in T's client
+//   close T                   post WM_CLOSE           syscommand T SC   post WM_SYSCOMMAND
+//   resizeclient T W H        resize T so that its client area is W x H (bars included)
+//   scroll T h|v CODE         post WM_HSCROLL/WM_VSCROLL with a scroll code to T
+//   key T VK [shift]          post a key press (down/up) to T's focused window
+//   boxtext T                 the message text of a message box T, with CR and LF shown as \r \n
+//   press T TEXT | pressid T ID | command T ID | settext T ID TEXT | gettext T ID
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+static std::string u8(const wchar_t* w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
+    return s;
+}
+static std::string text(HWND h) {
+    wchar_t t[1024] = L"";
+    GetWindowTextW(h, t, 1024);
+    return u8(t);
+}
+static std::string cls(HWND h) {
+    wchar_t c[128] = L"";
+    GetClassNameW(h, c, 128);
+    return u8(c);
+}
+
+static HWND g_top = nullptr;
+static RECT clientRect(HWND h) {  // h's window rect in g_top's client coordinates
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, g_top, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+static BOOL CALLBACK top(HWND h, LPARAM) {
+    if (!IsWindowVisible(h)) return TRUE;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    RECT r;
+    GetWindowRect(h, &r);
+    printf("%p pid=%lu class=[%s] title=[%s] rect=%ld,%ld,%ld,%ld\n", (void*)h, pid, cls(h).c_str(), text(h).c_str(),
+           r.left, r.top, r.right, r.bottom);
+    return TRUE;
+}
+static BOOL CALLBACK child(HWND h, LPARAM) {
+    RECT r = clientRect(h);
+    printf("child id=%d class=[%s] text=[%s] visible=%d enabled=%d client=%ld,%ld,%ld,%ld\n", GetDlgCtrlID(h),
+           cls(h).c_str(), text(h).c_str(), IsWindowVisible(h) ? 1 : 0, IsWindowEnabled(h) ? 1 : 0, r.left, r.top,
+           r.right - r.left, r.bottom - r.top);
+    return TRUE;
+}
+
+struct Find {
+    const wchar_t* text;
+    int id;
+    HWND found;
+};
+static BOOL CALLBACK findchild(HWND h, LPARAM lp) {
+    Find* f = (Find*)lp;
+    wchar_t t[256] = L"";
+    GetWindowTextW(h, t, 256);
+    bool match = f->text ? !wcscmp(t, f->text) : (GetDlgCtrlID(h) == f->id && IsWindowVisible(h));
+    if (match) {
+        f->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static HWND lookup(const std::wstring& spec) {
+    auto bar = spec.find(L'|');
+    if (bar == std::wstring::npos) return FindWindowW(nullptr, spec.c_str());
+    std::wstring c = spec.substr(0, bar), t = spec.substr(bar + 1);
+    return FindWindowW(c.c_str(), t.c_str());
+}
+static HWND waitfor(const std::wstring& spec, int ms, bool visible) {
+    DWORD t0 = GetTickCount();
+    for (;;) {
+        HWND h = lookup(spec);
+        if (h && (!visible || IsWindowVisible(h))) return h;
+        if ((int)(GetTickCount() - t0) > ms) return nullptr;
+        Sleep(25);
+    }
+}
+static HWND childby(HWND h, const wchar_t* t, int id) {
+    Find f{t, id, nullptr};
+    EnumChildWindows(h, findchild, (LPARAM)&f);
+    return f.found;
+}
+
+static void printState(HWND h) {
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    RECT c, w;
+    GetClientRect(h, &c);
+    GetWindowRect(h, &w);
+    LONG style = GetWindowLongW(h, GWL_STYLE);
+    HWND owner = GetWindow(h, GW_OWNER);
+    printf("iconic=%d zoomed=%d visible=%d foreground=%d client_origin=%ld,%ld client_size=%ldx%ld "
+           "window=%ld,%ld,%ld,%ld hscroll=%d vscroll=%d owner=[%s] icon=%d\n",
+           IsIconic(h) ? 1 : 0, IsZoomed(h) ? 1 : 0, IsWindowVisible(h) ? 1 : 0, GetForegroundWindow() == h ? 1 : 0,
+           p.x, p.y, c.right, c.bottom, w.left, w.top, w.right - w.left, w.bottom - w.top,
+           (style & WS_HSCROLL) ? 1 : 0, (style & WS_VSCROLL) ? 1 : 0, owner ? cls(owner).c_str() : "",
+           (GetClassLongPtrW(h, GCLP_HICON) || SendMessageW(h, WM_GETICON, ICON_BIG, 0)) ? 1 : 0);
+}
+
+static HWND focusOf(HWND h) {
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    DWORD tid = GetWindowThreadProcessId(h, nullptr);
+    if (!GetGUIThreadInfo(tid, &gi)) return nullptr;
+    return gi.hwndFocus;
+}
+
+int main() {
+    int argc;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc < 2) return 64;
+    std::wstring cmd = argv[1];
+    if (cmd == L"list") {
+        EnumWindows(top, 0);
+        return 0;
+    }
+    if (argc < 3) return 64;
+    int ms = argc > 3 ? _wtoi(argv[3]) : 5000;
+    if (cmd == L"gone") {
+        DWORD t0 = GetTickCount();
+        for (;;) {
+            HWND h = lookup(argv[2]);
+            if (!h || !IsWindowVisible(h)) return 0;
+            if ((int)(GetTickCount() - t0) > ms) return 1;
+            Sleep(25);
+        }
+    }
+    bool needVisible = cmd != L"find";
+    HWND h = waitfor(argv[2], cmd == L"wait" ? ms : 5000, needVisible);
+    if (!h) {
+        printf("not found: %s\n", u8(argv[2]).c_str());
+        return 1;
+    }
+    g_top = h;
+    if (cmd == L"wait") {
+        printf("found %p\n", (void*)h);
+        return 0;
+    }
+    if (cmd == L"dump") {
+        printf("window [%s]\n", text(h).c_str());
+        EnumChildWindows(h, child, 0);
+        return 0;
+    }
+    if (cmd == L"state" || cmd == L"find") {
+        printState(h);
+        return 0;
+    }
+    if (cmd == L"boxtext") {
+        HWND s = GetDlgItem(h, 0xFFFF);  // the text of a system message box
+        if (!s) return 2;
+        wchar_t buf[2048] = L"";
+        GetWindowTextW(s, buf, 2048);
+        std::string out;
+        for (char ch : u8(buf)) {
+            if (ch == '\r') out += "\\r";
+            else if (ch == '\n') out += "\\n";
+            else out += ch;
+        }
+        printf("%s\n", out.c_str());
+        return 0;
+    }
+    if (cmd == L"focus") {
+        HWND f = focusOf(h);
+        if (!f) {
+            printf("focus none\n");
+            return 0;
+        }
+        RECT r = clientRect(f);
+        printf("focus class=[%s] text=[%s] client=%ld,%ld,%ld,%ld\n", cls(f).c_str(), text(f).c_str(), r.left, r.top,
+               r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
+    if (cmd == L"close") {
+        PostMessageW(h, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (argc < 4) return 64;
+    if (cmd == L"syscommand") {
+        PostMessageW(h, WM_SYSCOMMAND, (WPARAM)wcstoul(argv[3], nullptr, 0), 0);
+        return 0;
+    }
+    if (cmd == L"scroll") {
+        PostMessageW(h, argv[3][0] == L'h' ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(_wtoi(argv[4]), 0), 0);
+        return 0;
+    }
+    if (cmd == L"key") {
+        HWND f = focusOf(h);
+        if (!f) return 2;
+        UINT vk = (UINT)wcstoul(argv[3], nullptr, 0);
+        bool shift = argc > 4 && !wcscmp(argv[4], L"shift");
+        // posted keys reach the program's message loop like typed ones; the shift state is set
+        // for the target thread by attaching to its input
+        DWORD tid = GetWindowThreadProcessId(h, nullptr);
+        AttachThreadInput(GetCurrentThreadId(), tid, TRUE);
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        if (shift) keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+        PostMessageW(f, WM_KEYDOWN, vk, 1);
+        PostMessageW(f, WM_KEYUP, vk, 0xC0000001);
+        Sleep(150);
+        if (shift) {
+            keys[VK_SHIFT] = 0;
+            SetKeyboardState(keys);
+        }
+        AttachThreadInput(GetCurrentThreadId(), tid, FALSE);
+        return 0;
+    }
+    if (cmd == L"command") {
+        PostMessageW(h, WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), BN_CLICKED), 0);
+        return 0;
+    }
+    if (cmd == L"resizeclient" && argc > 4) {
+        RECT w, c;
+        GetWindowRect(h, &w);
+        GetClientRect(h, &c);
+        LONG style = GetWindowLongW(h, GWL_STYLE);
+        int barW = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+        int barH = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+        int frameW = (w.right - w.left) - c.right - barW, frameH = (w.bottom - w.top) - c.bottom - barH;
+        SetWindowPos(h, nullptr, 0, 0, _wtoi(argv[3]) + frameW, _wtoi(argv[4]) + frameH,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    HWND c = cmd == L"press" ? childby(h, argv[3], 0) : childby(h, nullptr, _wtoi(argv[3]));
+    if (!c) {
+        printf("no child\n");
+        return 2;
+    }
+    if (cmd == L"press" || cmd == L"pressid") {
+        PostMessageW(c, BM_CLICK, 0, 0);
+        return 0;
+    }
+    if (cmd == L"gettext") {
+        wchar_t buf[1024] = L"";
+        SendMessageW(c, WM_GETTEXT, 1024, (LPARAM)buf);
+        printf("%s\n", u8(buf).c_str());
+        return 0;
+    }
+    if (cmd == L"settext" && argc > 4) {
+        SendMessageW(c, WM_SETTEXT, 0, (LPARAM)argv[4]);
+        return 0;
+    }
+    return 64;
+}

@@ -1,0 +1,196 @@
+// The Win32 half under wine: application window, container creation, error reporting at the
+// window-procedure boundary, reflection and keyboard navigation.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Description.h"
+#include "core/Exceptions.h"
+#include "core/Screen.h"
+#include "win/Application.h"
+#include "win/Button.h"
+#include "win/Form.h"
+
+namespace {
+
+std::map<std::string, std::string> g_texts;
+std::vector<std::pair<std::string, std::string>> g_boxes;
+
+class TTestForm;
+TTestForm* TestForm = nullptr;
+bool g_refSetDuringConstruction = false;
+
+class TTestForm : public TForm {
+public:
+    explicit TTestForm(TComponent* owner) : TForm(owner) { g_refSetDuringConstruction = TestForm == this; }
+    const char* ClassName() const override { return "TTestForm"; }
+    const TPublishedTable* Published() const override {
+        static const TPublishedTable table = TPublishedTable::Of<TTestForm>()
+                                                 .Field("A", &TTestForm::A)
+                                                 .Field("B", &TTestForm::B)
+                                                 .Field("C", &TTestForm::C)
+                                                 .Method("BClick", &TTestForm::BClick);
+        return &table;
+    }
+    void BClick(TObject*) { ++clicks; }
+    TButton* A = nullptr;
+    TButton* B = nullptr;
+    TButton* C = nullptr;
+    int clicks = 0;
+};
+
+// A control whose window procedure raises on a private message.
+constexpr UINT kRaise = WM_APP + 1;
+class TRaiser : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    const char* ClassName() const override { return "TRaiser"; }
+    bool abort = false;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == kRaise) {
+            if (abort) throw EAbort();
+            throw EMCIDeviceError("The specified device is not open");
+        }
+        return TWinControl::WndProc(msg, wp, lp);
+    }
+};
+
+const char kForm[] =
+    "player-desc 1\ncontainer TTestForm TestForm\nLeft int 10\nTop int 10\nWidth int 400\nHeight int 300\n"
+    "component TButton A\nLeft int 10\nTop int 10\nTabOrder int 2\nCaption str A\n"
+    "component TButton B\nLeft int 100\nTop int 10\nTabOrder int 0\nCaption str B\nOnClick handler BClick\n"
+    "component TButton C\nLeft int 200\nTop int 10\nTabOrder int 1\nCaption str C\n";
+
+class WinShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Screen = new TScreen;
+        desc::SetProvider([](std::string_view cls) -> std::optional<std::string> {
+            auto it = g_texts.find(std::string(cls));
+            if (it == g_texts.end()) return std::nullopt;
+            return it->second;
+        });
+        Application = new TApplication(nullptr);
+        Application->MessageBoxHook = [](const std::string& text, const std::string& caption) {
+            g_boxes.emplace_back(text, caption);
+        };
+        g_texts["TTESTFORM"] = kForm;
+        g_boxes.clear();
+    }
+    void TearDown() override {
+        delete Application;
+        Application = nullptr;
+        delete Screen;
+        Screen = nullptr;
+        TestForm = nullptr;
+    }
+};
+
+TEST_F(WinShell, ApplicationWindowCarriesTitleAndHasNoMaximizeSizeOrMove) {
+    HWND app = Application->Handle();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(Application->Title(), "shell_win_tests");
+    char caption[64] = {};
+    GetWindowTextA(app, caption, sizeof caption);
+    EXPECT_STREQ(caption, "shell_win_tests");
+    RECT r;
+    GetWindowRect(app, &r);
+    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.bottom - r.top, 0);
+    HMENU menu = GetSystemMenu(app, FALSE);
+    EXPECT_EQ(GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuState(menu, SC_SIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_NE(GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
+TEST_F(WinShell, CreateFormSetsTheReferenceFirstAndMakesTheFirstFormTheHiddenMainWindow) {
+    Application->CreateForm(TestForm);
+    ASSERT_NE(TestForm, nullptr);
+    EXPECT_TRUE(g_refSetDuringConstruction);
+    EXPECT_EQ(Application->MainForm(), TestForm);
+    EXPECT_TRUE(TestForm->HandleAllocated());
+    EXPECT_FALSE(IsWindowVisible(TestForm->Handle()));
+    EXPECT_EQ(GetWindow(TestForm->Handle(), GW_OWNER), Application->Handle());
+    // no icon of its own: the application's
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(TestForm->Handle(), GCLP_HICON)), Application->Icon());
+    EXPECT_NE(Application->Icon(), nullptr);
+    EXPECT_EQ(Screen->FormCount(), 1);
+    ASSERT_NE(TestForm->B, nullptr);
+    EXPECT_EQ(GetParent(TestForm->B->Handle()), TestForm->Handle());
+    RECT r;
+    GetWindowRect(TestForm->Handle(), &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right - r.left, 400);
+}
+
+TEST_F(WinShell, CreateFormFailureDestroysTheHalfBuiltFormAndResetsTheReference) {
+    g_texts["TTESTFORM"] = std::string(kForm) + "component TButton D\nNoSuch int 1\n";
+    EXPECT_THROW(Application->CreateForm(TestForm), EReadError);
+    EXPECT_TRUE(g_refSetDuringConstruction);
+    EXPECT_EQ(TestForm, nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0);
+    EXPECT_EQ(Screen->FormCount(), 0);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(WinShell, ExceptionInAWindowProcedureIsReportedAndTheProgramGoesOn) {
+    Application->CreateForm(TestForm);
+    auto* raiser = new TRaiser(TestForm);
+    raiser->SetParent(TestForm);
+    SendMessageA(raiser->Handle(), kRaise, 0, 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, "The specified device is not open.");
+    EXPECT_EQ(g_boxes[0].second, Application->Title());
+    raiser->abort = true;
+    SendMessageA(raiser->Handle(), kRaise, 0, 0);
+    EXPECT_EQ(g_boxes.size(), 1u);  // EAbort is silent
+}
+
+TEST_F(WinShell, HandleExceptionAppliesTheLoopPeriodRule) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cannot open", "Cannot open."}, {"Stop!", "Stop!"}, {"Done.", "Done."}, {"", ""}};
+    for (const auto& [in, out] : cases) {
+        try {
+            throw EDatabaseError(in);
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+        ASSERT_FALSE(g_boxes.empty());
+        EXPECT_EQ(g_boxes.back().first, out);
+    }
+}
+
+TEST_F(WinShell, ButtonClickReachesItsHandlerThroughTheParent) {
+    Application->CreateForm(TestForm);
+    SendMessageA(TestForm->B->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(TestForm->clicks, 1);
+    // Enter on the focused button clicks it; arrows move in tab order B(0) -> C(1) -> A(2)
+    EXPECT_TRUE(TestForm->B->DialogKey(VK_RETURN));
+    EXPECT_EQ(TestForm->clicks, 2);
+}
+
+TEST_F(WinShell, TabOrderWalksStoredOrderAndWraps) {
+    Application->CreateForm(TestForm);
+    TestForm->Show();
+    std::vector<TWinControl*> order;
+    TestForm->GetTabOrderList(order);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], TestForm->B);
+    EXPECT_EQ(order[1], TestForm->C);
+    EXPECT_EQ(order[2], TestForm->A);
+    TestForm->SelectNext(TestForm->A, true);
+    EXPECT_EQ(TestForm->ActiveControl(), TestForm->B);
+    TestForm->SelectNext(TestForm->B, false);
+    EXPECT_EQ(TestForm->ActiveControl(), TestForm->A);
+    TestForm->C->DialogKey(VK_LEFT);
+    EXPECT_EQ(TestForm->ActiveControl(), TestForm->B);
+    TestForm->C->DialogKey(VK_DOWN);
+    EXPECT_EQ(TestForm->ActiveControl(), TestForm->A);
+}
+
+}  // namespace
