@@ -1,0 +1,332 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of the open-and-play command and the player bar, on the real Player.exe
+# under wine with the real multimedia system. What was played is captured from the PulseAudio
+# null sink and measured with sox; the bar's state is read from the control (its probe message)
+# and from the pixels of its glyphs on the screen (player_probe.exe).
+#
+# Usage: player_scenarios.sh PLAYER_EXE TOOLS_DIR SCENARIO   (TOOLS_DIR holds wintool.exe and
+# player_probe.exe). Needs the suite environment of winetest-env.sh.
+source "$(dirname "$0")/lib.sh"
+E2E_NAME="player_$3"
+e2e_init "$1" "$2"
+scenario=$3
+work=$E2E_WORK
+[ -f "$E2E_TOOLS/player_probe.exe" ] || fail "no player_probe.exe in $2"
+
+log() { echo "[$scenario] $*"; }
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else fail "$what"; fi
+}
+
+probe() { timeout 20 wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+bracketed() { sed -n "s/^$1=\\[\\(.*\\)\\]\$/\\1/p" <<<"$2"; }  # KEY=[text] lines
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+
+# Test tones: made here so no audio fixture is kept in the repository.
+tone() {  # tone FILE HZ SECONDS
+  sox -n -r 44100 -c 2 -b 16 "$1" synth "$3" sine "$2" vol 0.5
+}
+
+start_player() {
+  e2e_start
+  e2e_wait Form1
+  [ -n "$(field usable "$(probe bar Form1)")" ] || fail "the player bar does not answer"
+}
+close_player() {  # ends the program through its window; exit code 0 expected
+  e2e_close Form1
+  e2e_expect_exit 0
+}
+
+capture_pid=""
+capture_start() {
+  parec -d nul.monitor --latency-msec=20 --file-format=wav "$1" &
+  capture_pid=$!
+  e2e_on_exit "kill -INT $capture_pid"
+  sleep 0.2
+}
+capture_stop() {
+  sleep 0.1
+  kill -INT "$capture_pid" 2>/dev/null
+  wait "$capture_pid" 2>/dev/null
+  capture_pid=""
+}
+
+# Seconds from the first to the last sounding sample (optionally only within a band of Hz).
+sounding() {  # sounding FILE [LOW-HIGH]
+  local f=$1 m="$work/m.wav" t="$work/t.wav"
+  if [ $# -gt 1 ]; then sox "$f" -c 1 "$m" sinc "$2" 2>/dev/null; else sox "$f" -c 1 "$m" 2>/dev/null; fi
+  sox "$m" "$t" silence 1 0.01 2% reverse silence 1 0.01 2% reverse 2>/dev/null
+  soxi -D "$t" 2>/dev/null || echo 0
+}
+# Seconds of silence before the first sound within a band of Hz.
+onset() {  # onset FILE LOW-HIGH
+  local m="$work/om.wav" t="$work/ot.wav"
+  sox "$1" -c 1 "$m" sinc "$2" 2>/dev/null
+  sox "$m" "$t" silence 1 0.01 2% 2>/dev/null
+  awk -v a="$(soxi -D "$m")" -v b="$(soxi -D "$t")" 'BEGIN { print a - b }'
+}
+pitch() {  # rough frequency of the sounding part
+  local f=$1 m="$work/pm.wav" t="$work/pt.wav"
+  sox "$f" -c 1 "$m" 2>/dev/null
+  sox "$m" "$t" silence 1 0.01 2% reverse silence 1 0.01 2% reverse 2>/dev/null
+  sox "$t" -n stat 2>&1 | awk '/Rough +frequency/{print $3}'
+}
+between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v + 0 >= lo && v + 0 <= hi) }'; }
+near_hz() { between "${1:-0}" "$(($2 * 95 / 100))" "$(($2 * 105 / 100))"; }
+
+click_at() { xdotool mousemove "$1" "$2" click 1; }
+click_open_button() {
+  local r
+  r=$(field rect "$(probe buttonrect Form1)")
+  IFS=, read -r l t rr b <<<"$r"
+  click_at $(((l + rr) / 2)) $(((t + b) / 2))
+}
+# Clicks the bar's button number i (0 = Play ... 8 = Eject) at its centre.
+click_bar() {
+  local r
+  r=$(field rect "$(probe bar Form1)")
+  IFS=, read -r l t _ b <<<"$r"
+  click_at $((l + $1 * 28 + 14)) $(((t + b) / 2))
+}
+bar_state() { probe bar Form1; }
+usable() { field usable "$(bar_state)"; }
+
+# Clicks "Открыть", then types the path into the real dialog and confirms.
+open_file() {
+  click_open_button
+  local d
+  d=$(probe dialog 8000)
+  [ "$d" != "no dialog" ] || fail "no open-file dialog"
+  probe settext "$(winpath "$1")" >/dev/null
+  probe ok >/dev/null
+  sleep 0.4
+}
+
+# Bits of the usable set: Play 1, Pause 2, Stop 4, Next 8, Prev 16, Step 32, Back 64, Record 128,
+# Eject 256.
+has_bit() { (($1 & $2)); }
+no_bit() { ! (($1 & $2)); }
+is() { [ "$1" = "$2" ]; }
+
+case "$scenario" in
+  play)
+    # A .wav chosen in the real dialog plays with the file's pitch; the dialog is placed
+    # centred left to right, a third of the free height above, with the window disabled.
+    tone "$work/a440.wav" 440 2
+    start_player
+    capture_start "$work/cap.wav"
+    click_open_button
+    d=$(probe dialog 8000)
+    log "$d"
+    IFS=, read -r l t r b <<<"$(field rect "$d")"
+    IFS=, read -r sw sh <<<"$(field screen "$d")"
+    check "dialog centred left to right" between $((l - (sw - (r - l)) / 2)) -1 1
+    check "a third of the free height above the dialog" between $((t - (sh - (b - t)) / 3)) -1 1
+    check "main window disabled while the dialog is up" is "$(field form_enabled "$d")" 0
+    check "the filter's one entry is offered" is "$(bracketed type "$d")" audio
+    check "no read-only check box" is "$(field readonly_visible "$d")" 0
+    probe settext "$(winpath "$work/a440.wav")" >/dev/null
+    probe ok >/dev/null
+    sleep 2.6
+    capture_stop
+    s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
+    log "sounding=$s pitch=$p"
+    check "the whole file was heard" between "$s" 1.8 2.3
+    check "at the file's pitch" near_hz "$p" 440
+    st=$(bar_state); log "$st"
+    check "main window enabled again" is "$(field window_enabled "$st")" 1
+    check "a device is open" is "$(field open "$st")" 1
+    u=$(field usable "$st")
+    check "after the end Play and Next/Prev usable, Pause and Stop greyed" \
+      bash -c "(( ($u & 0x1F) == 0x19 ))"
+    check "glyphs drawn as the usable set says" is "$(field drawn "$st")" "$u"
+    close_player
+    ;;
+
+  switch)
+    # A second file chosen while the first plays replaces it, from its start; cancelling the
+    # dialog keeps it playing and the name box shows the last confirmed path.
+    tone "$work/a440.wav" 440 5
+    tone "$work/a880.wav" 880 2
+    start_player
+    open_file "$work/a440.wav"
+    capture_start "$work/cap1.wav"
+    sleep 0.5
+    open_file "$work/a880.wav"
+    sleep 2.6
+    capture_stop
+    s880=$(sounding "$work/cap1.wav" 800-960)
+    start880=$(onset "$work/cap1.wav" 800-960)
+    sox "$work/cap1.wav" "$work/after.wav" trim "$(awk -v s="$start880" 'BEGIN { print s + 0.1 }')"
+    rest440=$(sounding "$work/after.wav" 380-500)
+    log "880 Hz from ${start880} s for $s880 s; 440 Hz after that for $rest440 s"
+    check "the first was heard before the switch" between "$(sounding "$work/cap1.wav" 380-500)" 0.3 5
+    check "the second file played whole, from its start" between "$s880" 1.8 2.3
+    check "the first stopped when the second started" between "$rest440" 0 0.05
+
+    # Play the first again, then cancel a dialog while it plays.
+    open_file "$work/a440.wav"
+    capture_start "$work/cap2.wav"
+    click_open_button
+    d=$(probe dialog 8000)
+    log "$d"
+    # The system dialog may show the whole path, or open in its folder and show the name.
+    name=$(bracketed name "$d")
+    folder=$(bracketed folder "$d")
+    check "the name box shows the last confirmed path" \
+      bash -c '[ "$1" = "$2" ] || { [ "$1" = a440.wav ] && [ "$3" = "$4" ]; }' _ \
+      "$name" "$(winpath "$work/a440.wav")" "$folder" "$(basename "$work")"
+    probe cancel >/dev/null
+    sleep 1
+    capture_stop
+    s=$(sounding "$work/cap2.wav"); p=$(pitch "$work/cap2.wav")
+    log "after cancel: sounding=$s pitch=$p"
+    check "cancelling keeps the first file playing" between "$s" 1.2 5
+    check "still the first file's pitch" near_hz "$p" 440
+    close_player
+    ;;
+
+  failed-open)
+    # A file no device handles: the loop's error box with the system's text, then all nine
+    # buttons greyed and the earlier playback stopped.
+    tone "$work/a440.wav" 440 5
+    printf 'not audio' >"$work/notes.acc"
+    start_player
+    open_file "$work/a440.wav"
+    open_file "$work/notes.acc"
+    box=$(probe box 5000)
+    log "$box"
+    expected=$(probe mcierror 281)
+    check "error box shows the system's text" is "$(bracketed text "$box")" \
+      "$expected"
+    check "error box caption is the application title" is "$(bracketed caption "$box")" "Player"
+    capture_start "$work/cap.wav"
+    sleep 0.6
+    capture_stop
+    check "the earlier file no longer plays" between "$(sounding "$work/cap.wav")" 0 0.05
+    e2e_key Return
+    sleep 0.3
+    st=$(bar_state); log "$st"
+    check "all nine buttons greyed" is "$(field usable "$st")" 0x000
+    check "all nine drawn greyed" is "$(field drawn "$st")" 0x000
+    check "no device open" is "$(field open "$st")" 0
+    close_player
+    ;;
+
+  no-device)
+    # Before any file: a click on the bar does nothing; Space on its focused button reports
+    # "No MCI device open".
+    start_player
+    st=$(bar_state); log "$st"
+    check "the bar has the focus, its mark on Play" is "$(field hasfocus "$st"),$(field focus "$st")" 1,0
+    check "all greyed before any file" is "$(field drawn "$st")" 0x000
+    click_bar 0
+    check "a click on a greyed button shows nothing" is "$(probe box 700)" "no box"
+    e2e_key space
+    box=$(probe box 5000)
+    log "$box"
+    check "Space shows \"No MCI device open\"" is "$(bracketed text "$box")" \
+      "No MCI device open."
+    check "error box caption is the application title" is "$(bracketed caption "$box")" "Player"
+    e2e_key Return
+    sleep 0.3
+    close_player
+    ;;
+
+  pause)
+    # While the command's playback runs: Pause greyed; Right, then Space pauses (the sound
+    # stops) and Space again resumes.
+    tone "$work/a440.wav" 440 6
+    start_player
+    open_file "$work/a440.wav"
+    st=$(bar_state); u=$(field usable "$st")
+    check "while it plays Play usable, Pause and Stop greyed" bash -c "(( ($u & 7) == 1 ))"
+    e2e_key shift+Tab   # from the button back to the bar
+    sleep 0.2
+    e2e_key Right
+    sleep 0.2
+    st=$(bar_state); log "$st"
+    check "focus mark on Pause" is "$(field hasfocus "$st"),$(field focus "$st")" 1,1
+    e2e_key space
+    sleep 0.3
+    capture_start "$work/paused.wav"
+    sleep 0.8
+    capture_stop
+    check "Space paused the sound" between "$(sounding "$work/paused.wav")" 0 0.05
+    e2e_key space
+    capture_start "$work/resumed.wav"
+    sleep 1
+    capture_stop
+    s=$(sounding "$work/resumed.wav")
+    log "after resume: $s s"
+    check "Space again resumed it" between "$s" 0.6 2
+    check "at the file's pitch" near_hz "$(pitch "$work/resumed.wav")" 440
+    close_player
+    ;;
+
+  replay)
+    # After the file has ended, Play is usable and a click on it plays the file again from its
+    # start.
+    tone "$work/a880.wav" 880 1.5
+    start_player
+    open_file "$work/a880.wav"
+    sleep 2
+    st=$(bar_state); u=$(field usable "$st"); log "$st"
+    check "after the end Play usable, Pause and Stop greyed" bash -c "(( ($u & 7) == 1 ))"
+    capture_start "$work/cap.wav"
+    click_bar 0
+    sleep 0.3
+    st=$(bar_state); u=$(field usable "$st"); log "$st"
+    check "while playing from the click Pause and Stop usable, Play greyed" bash -c "(( ($u & 7) == 6 ))"
+    check "glyphs drawn as the usable set says" is "$(field drawn "$st")" "$u"
+    sleep 1.8
+    capture_stop
+    s=$(sounding "$work/cap.wav")
+    log "replayed for $s s"
+    check "played again from the start" between "$s" 1.3 1.8
+    check "at the file's pitch" near_hz "$(pitch "$work/cap.wav")" 880
+    st=$(bar_state); u=$(field usable "$st")
+    check "the end restored Play" bash -c "(( ($u & 7) == 1 ))"
+    close_player
+    ;;
+
+  close-while-playing)
+    # Closing the window while a file plays stops the sound as the program ends (the device is
+    # closed; the 8 s file is cut well before its end) and exits with 0.
+    tone "$work/a440.wav" 440 8
+    start_player
+    open_file "$work/a440.wav"
+    capture_start "$work/cap.wav"
+    sleep 0.5
+    close_player
+    sleep 0.5
+    capture_stop
+    s=$(sounding "$work/cap.wav")
+    log "sound for $s s after which the window closed"
+    check "closing stopped the sound" between "$s" 0.2 4
+    ;;
+
+  mp3)
+    # An mp3 plays through the system's own decoders.
+    command -v lame >/dev/null || fail "lame is needed to make the mp3"
+    tone "$work/t.wav" 440 2
+    lame --quiet -b 64 "$work/t.wav" "$work/tone.mp3"
+    start_player
+    capture_start "$work/cap.wav"
+    open_file "$work/tone.mp3"
+    box=$(probe box 300)
+    [ "$box" = "no box" ] || fail "opening the mp3 failed: $box"
+    sleep 2.6
+    capture_stop
+    s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
+    log "sounding=$s pitch=$p"
+    check "the mp3 was heard" between "$s" 1.5 2.3
+    check "at its pitch" near_hz "$p" 440
+    close_player
+    ;;
+
+  *)
+    fail "unknown scenario $scenario" ;;
+esac
+e2e_pass
