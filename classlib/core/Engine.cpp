@@ -4,20 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
-std::unique_ptr<TSession>& SessionSlot() {
-    static std::unique_ptr<TSession> session;
-    return session;
-}
-
-// Ends the default session when the process exits, after everything that was created after
-// the session's first use (static objects go in reverse order of construction).
-struct SessionAtExit {
-    ~SessionAtExit() { TSession::Shutdown(); }
-};
+// A plain pointer: the session must not be torn down by a static destructor, which could run
+// after the linked engine's own statics are gone.
+TSession* g_session = nullptr;
 
 void Wipe(std::string& s) {
     volatile char* p = s.data();
@@ -65,19 +59,11 @@ std::string EngineErrorMessage(dbe_status code, const std::vector<TEngineErrorLi
     return message;
 }
 
-bool TSession::Running() { return SessionSlot() != nullptr; }
+bool TSession::Running() { return g_session != nullptr; }
 
 TSession& TSession::Default() {
-    static SessionAtExit atExit;
-    // The library's own shutdown closes the session before the application object goes.
-    static const bool registered = [] {
-        finalization::Add([] { TSession::Shutdown(); });
-        return true;
-    }();
-    (void)registered;
-    std::unique_ptr<TSession>& slot = SessionSlot();
-    if (slot)
-        return *slot;
+    if (g_session)
+        return *g_session;
     std::unique_ptr<TSession> s(new TSession());
     TEnginePlatform& platform = EnginePlatform();
     dbe_status status = DBE_E_ENGINE_UNAVAILABLE;
@@ -96,11 +82,23 @@ TSession& TSession::Default() {
         s.reset();  // stops and unloads what was started
         throw EDBEngineError(EngineInitErrorMessage(status), {{status, ""}});
     }
-    slot = std::move(s);
-    return *slot;
+    // Ended by the library's own shutdown (before the application object goes), else at exit;
+    // registered only now, after the engine's statics exist, so it runs before they go.
+    static const bool registered = [] {
+        finalization::Add([] { TSession::Shutdown(); });
+        std::atexit([] { TSession::Shutdown(); });
+        return true;
+    }();
+    (void)registered;
+    g_session = s.release();
+    return *g_session;
 }
 
-void TSession::Shutdown() noexcept { SessionSlot().reset(); }
+void TSession::Shutdown() noexcept {
+    TSession* s = g_session;
+    g_session = nullptr;
+    delete s;
+}
 
 TSession::~TSession() {
     if (m_api) {
