@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the built Player.exe under wine, next to the sample playlist samples/PL.DB.
+# Usage: scripts/run-player.sh BUILD_DIR   (scripts/run.sh calls it after building)
+# With a display the program runs until it is closed. Without one, a private X server, sound
+# server and wine prefix are set up, a screenshot of the window is saved (the path is printed)
+# and the program is closed again.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: run-player.sh BUILD_DIR}" && pwd)
+exe=$build/app/Player.exe
+[ -f "$exe" ] || { echo "run-player: $exe not built" >&2; exit 1; }
+
+# This kernel may not run 32-bit programs at all (then no 32-bit wine can start): build the same
+# sources for 64-bit Windows and run that instead, saying so.
+wine_cmd=wine
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1 && [ -x /usr/lib/wine/wine64 ]; then
+    echo "run-player: this machine cannot run 32-bit programs; running a 64-bit build of the same sources" >&2
+    build64=$build-x64
+    cmake -S "$root" -B "$build64" -DCMAKE_BUILD_TYPE=Release -DPLAYER_TESTS=OFF \
+          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null || exit 1
+    cmake --build "$build64" -j "$(nproc)" --target Player >/dev/null || exit 1
+    exe=$build64/app/Player.exe
+    shim=$build64/wine-shim
+    mkdir -p "$shim"
+    printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 "$@"\n' >"$shim/wine"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 wineboot "$@"\n' >"$shim/wineboot"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wineserver64 "$@"\n' >"$shim/wineserver"
+    chmod +x "$shim"/*
+    export PATH=$shim:$PATH
+    force_win64=1
+fi
+
+# The program finds its table by its bare name in the working directory.
+run=$build/run-dir
+mkdir -p "$run"
+cp "$exe" "$run/Player.exe"
+cp "$(dirname "$exe")"/*.dll "$run/" 2>/dev/null
+if [ -f "$root/samples/PL.DB" ]; then
+    cp "$root"/samples/PL.* "$run/"
+else
+    echo "run-player: no samples/PL.DB yet; starting without a playlist" >&2
+fi
+cd "$run" || exit 1
+
+if [ -n "${DISPLAY:-}" ]; then
+    export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+    [ -n "${force_win64:-}" ] && export WINEARCH=win64 || export WINEARCH=${WINEARCH:-win32}
+    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+    "$wine_cmd" Player.exe
+    exit $?
+fi
+
+# No display: a private environment, a screenshot, then close the program.
+# shellcheck source=../tests/e2e/winetest-env.sh
+source "$root/tests/e2e/winetest-env.sh"
+if [ -n "${force_win64:-}" ]; then
+    eval "$(declare -f wt_up | sed 's/WINEARCH=win32/WINEARCH=win64/')"
+fi
+export WT_DIR=$(mktemp -d /tmp/run-player.XXXXXX)
+wt_up >"$build/run-player-wine.log" 2>&1
+trap wt_down EXIT
+timeout 300 "$wine_cmd" Player.exe >"$build/run-player.log" 2>&1 &
+pid=$!
+win=""
+for _ in $(seq 200); do
+    win=$(xdotool search --name '^Form1$' 2>/dev/null | head -1)
+    [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+shot=$build/player-screenshot.png
+if [ -n "$win" ]; then
+    sleep 1
+    import -window root "$shot" 2>/dev/null
+    eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null)"
+    # crop to the window with its frame (wine draws the frame inside an unmanaged X window)
+    [ -n "${WIDTH:-}" ] && convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot" 2>/dev/null
+    echo "run-player: screenshot of the window saved to $shot"
+    xdotool key --clearmodifiers alt+F4
+else
+    import -window root "$shot" 2>/dev/null
+    echo "run-player: the window did not appear (screenshot of the screen: $shot); program output:" >&2
+    tr -d '\r' <"$build/run-player.log" | tail -20 >&2
+fi
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && kill "$pid"
+wait "$pid"
+rc=$?
+echo "run-player: Player.exe exited with code $rc"
+[ -n "$win" ] && exit 0 || exit 1
