@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ApiInternal.h"
@@ -17,7 +18,9 @@ struct dbe_cursor_s;
 struct dbe_database_s;
 
 struct dbe_session_s {
-    std::vector<std::string> passwords;  // memory only; wiped on removal
+    // Memory only, wiped on removal. Held by pointer so that growing the list never leaves
+    // unwiped copies behind in freed storage.
+    std::vector<std::unique_ptr<std::string>> passwords;
     std::vector<dbe_database_s*> databases;
 };
 
@@ -81,7 +84,7 @@ void CloseDatabase(dbe_database_s* db) {
 
 void CloseSession(dbe_session_s* s) {
     while (!s->databases.empty()) CloseDatabase(s->databases.back());
-    for (std::string& pw : s->passwords) Wipe(pw);
+    for (auto& pw : s->passwords) Wipe(*pw);
     s->passwords.clear();
     State().sessions.erase(s);
     delete s;
@@ -222,9 +225,9 @@ DBE_API dbe_status DBE_CALL dbe_session_add_password(dbe_session session, const 
     if (Status s = CheckHandle(State().sessions, session)) return s;
     size_t n = password ? std::strlen(password) : 0;
     if (n == 0 || n > 255) return Fail(DBE_E_INVALID_ARGUMENT);
-    for (const std::string& pw : session->passwords)
-        if (pw == password) return DBE_OK;
-    session->passwords.emplace_back(password, n);
+    for (const auto& pw : session->passwords)
+        if (*pw == password) return DBE_OK;
+    session->passwords.push_back(std::make_unique<std::string>(password, n));
     return DBE_OK;
 }
 
@@ -234,8 +237,8 @@ DBE_API dbe_status DBE_CALL dbe_session_remove_password(dbe_session session, con
     if (!password) return Fail(DBE_E_INVALID_ARGUMENT);
     auto& list = session->passwords;
     for (auto it = list.begin(); it != list.end(); ++it)
-        if (*it == password) {
-            Wipe(*it);
+        if (**it == password) {
+            Wipe(**it);
             list.erase(it);
             break;
         }
@@ -245,7 +248,7 @@ DBE_API dbe_status DBE_CALL dbe_session_remove_password(dbe_session session, con
 DBE_API dbe_status DBE_CALL dbe_session_clear_passwords(dbe_session session) {
     dbe::ClearErrors();
     if (Status s = CheckHandle(State().sessions, session)) return s;
-    for (std::string& pw : session->passwords) Wipe(pw);
+    for (auto& pw : session->passwords) Wipe(*pw);
     session->passwords.clear();
     return DBE_OK;
 }
@@ -315,7 +318,9 @@ DBE_API dbe_status DBE_CALL dbe_table_open(dbe_database db, const char* name, co
         paths.index = WithExtension(path, ext, "PX");
     }
     std::unique_ptr<dbe::Table> table;
-    if (Status s = dbe::Table::Open(std::move(opened.file), paths, db->session->passwords,
+    std::vector<std::string_view> passwords;
+    for (const auto& pw : db->session->passwords) passwords.emplace_back(*pw);
+    if (Status s = dbe::Table::Open(std::move(opened.file), paths, passwords,
                                     OpenCompanion, table)) {
         dbe::AddContext("File: " + shown);
         return s;

@@ -18,14 +18,14 @@ Table::Table(std::unique_ptr<IFile> data, Header header, const TablePaths& paths
 Table::~Table() = default;
 
 Status Table::Open(std::unique_ptr<IFile> data, const TablePaths& paths,
-                   const std::vector<std::string>& passwords, CompanionOpener opener,
+                   const std::vector<std::string_view>& passwords, CompanionOpener opener,
                    std::unique_ptr<Table>& out) {
     Header h;
     if (Status s = ReadHeader(*data, FileKind::Data, h)) return s;
     if (h.cryptKey != 0) {
         // The key decrypts without the password; a matching checksum is what grants access.
         bool granted = false;
-        for (const std::string& pw : passwords)
+        for (std::string_view pw : passwords)
             if (PasswordChecksum(reinterpret_cast<const uint8_t*>(pw.data()), pw.size()) == h.cryptKey)
                 granted = true;
         if (!granted) return Fail(DBE_E_INSUFFICIENT_RIGHTS);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Table.h"
@@ -27,7 +28,7 @@ class Table {
 public:
     // Validates the header and checks the password list against an encrypted table.
     static Status Open(std::unique_ptr<IFile> data, const TablePaths& paths,
-                       const std::vector<std::string>& passwords, CompanionOpener opener,
+                       const std::vector<std::string_view>& passwords, CompanionOpener opener,
                        std::unique_ptr<Table>& out);
     ~Table();
 

@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<dbe::Table> table;
-    const std::vector<std::string> passwords = {"pw", "123"};
+    const std::vector<std::string_view> passwords = {"pw", "123"};
     dbe::ClearErrors();
     if (dbe::Table::Open(std::make_unique<dbe::MemoryFile>(data, size), {}, passwords, nullptr, table))
         return 0;
