@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (as root); a no-op when all is present.
+# The 64-bit wine, compiler and GStreamer plugins serve machines whose kernel runs no 32-bit programs:
+# there the Windows tests run a 64-bit build of the same sources under wine64.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS="cmake make g++ googletest libgtest-dev pxlib-dev clang libclang-rt-14-dev
       g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-      wine wine32:i386 fonts-wine
+      wine wine32:i386 wine64 fonts-wine
       gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
       gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
+      g++-mingw-w64-x86-64-posix gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+      gstreamer1.0-plugins-ugly gstreamer1.0-libav
       xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox lame locales"
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386; missing="i386"; }
