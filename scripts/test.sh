@@ -13,9 +13,17 @@ mkdir -p "$log"
 set -e
 cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=Debug -DPLAYER_SANITIZE=ON >"$log/native-configure.log"
 cmake --build "$build/native" -j "$jobs"
-cmake -S "$root" -B "$build/win32" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >"$log/win32-configure.log"
-cmake --build "$build/win32" -j "$jobs"
+# A kernel that runs no 32-bit programs cannot start 32-bit wine: build the Windows tests 64-bit.
+# shellcheck source=../tests/e2e/winetest-env.sh
+source "$root/tests/e2e/winetest-env.sh"
+wintree=$build/win32 toolchain=$root/cmake/mingw-i686.cmake
+if wt_wine64_only; then
+  echo "test: this kernel runs no 32-bit programs; the Windows tests run a 64-bit build under wine64"
+  wintree=$build/win64 toolchain=$root/cmake/mingw-x86_64.cmake
+fi
+cmake -S "$root" -B "$wintree" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$log/win32-configure.log"
+cmake --build "$wintree" -j "$jobs"
 set +e
 
 ctest_args=(--output-on-failure --timeout 600)
@@ -24,11 +32,9 @@ ctest_args=(--output-on-failure --timeout 600)
 ctest --test-dir "$build/native" "${ctest_args[@]}" 2>&1 | tee "$log/native.log"
 
 # Wine tests need a display, a sound server and a prefix of their own.
-# shellcheck source=../tests/e2e/winetest-env.sh
-source "$root/tests/e2e/winetest-env.sh"
 wt_up >"$log/wine-up.log" 2>&1
 trap wt_down EXIT
-ctest --test-dir "$build/win32" "${ctest_args[@]}" 2>&1 | tee "$log/win32.log"
+ctest --test-dir "$wintree" "${ctest_args[@]}" 2>&1 | tee "$log/win32.log"
 
 if [ -z "$filter" ] && [ -x "$root/tests/fuzz/run.sh" ]; then
   "$root/tests/fuzz/run.sh" 2>&1 | tee "$log/fuzz.log"
