@@ -384,3 +384,30 @@ TEST(Table, ReadingNeverChangesTheFile) {
     EXPECT_EQ(st0.st_mtim.tv_nsec, st1.st_mtim.tv_nsec);
     EXPECT_FALSE(std::filesystem::exists(dir.File("PDOXUSRS.LCK")));
 }
+
+// A block that turns out damaged only when the cursor gets there: the move raises the engine's
+// error, and the data set stays usable from its first record.
+TEST(Table, DamagedLaterBlockRaisesOnTheMoveAndTheDataSetGoesOn) {
+    ScratchDir dir;
+    fixtures::TableSpec t = Playlist(200, false);
+    t.blockKiB = 1;  // 15 records per block
+    dir.Write(t);
+    {
+        // block 5's "next block" link points far past the end of the file
+        std::fstream f(dir.File("PL.DB"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(2);
+        const int header = f.get() | (f.get() << 8);
+        f.seekp(header + 4 * 1024);
+        f.put('\xFF');
+        f.put('\x7F');
+    }
+    Rig rig(10);
+    rig.table->Open();
+    EXPECT_EQ(rig.Keys().front(), 1);
+    EXPECT_THROW(rig.table->MoveBy(150), EDBEngineError);
+    rig.table->First();
+    EXPECT_EQ(rig.Current(), 1);
+    EXPECT_EQ(rig.Keys(), (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(rig.table->MoveBy(3), 3);
+    EXPECT_EQ(rig.Current(), 4);
+}

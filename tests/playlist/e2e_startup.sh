@@ -9,8 +9,10 @@ set -uo pipefail
 player_dir=$1 holdfile=$2 plwin=$3 fixtures=$4
 work=$(mktemp -d /tmp/playlist-e2e.XXXXXX)
 trap 'touch "$work/stop"; rm -rf "$work"' EXIT
-# the program runs as on a Russian system (ANSI code page 1251)
-run_wine() { LC_ALL=ru_RU.UTF-8 wine "$@"; }
+# WINE: the loader to use (ctest passes the tree's emulator); the program runs as on a Russian
+# system (ANSI code page 1251)
+wine=${WINE:-wine}
+run_wine() { LC_ALL=ru_RU.UTF-8 "$wine" "$@"; }
 passed=0 failed=0
 
 ok() { passed=$((passed + 1)); echo "ok - $1"; }
@@ -24,7 +26,7 @@ fingerprint() { [ -f "$1" ] && { sha256sum <"$1"; stat -c '%y' "$1"; } || echo n
 # Starts Player.exe in DIR (its working directory) from EXE_DIR; sets $pid.
 start() {  # DIR [EXE_DIR]
   local exe_dir=${2:-$player_dir}
-  (cd "$1" && LC_ALL=ru_RU.UTF-8 exec wine "$exe_dir/Player.exe") >/dev/null 2>&1 &
+  (cd "$1" && LC_ALL=ru_RU.UTF-8 exec "$wine" "$exe_dir/Player.exe") >/dev/null 2>&1 &
   pid=$!
 }
 finish() {  # NAME EXPECTED-EXIT-CODE DIR FINGERPRINT-BEFORE
@@ -87,7 +89,7 @@ window_case readonly-attr "$d"
 
 # held exclusively by another program
 d=$(case_dir locked); cp "$fixtures/good.DB" "$d/PL.DB"
-(cd "$d" && exec wine "$holdfile" PL.DB ready "$work/stop") >/dev/null 2>&1 &
+(cd "$d" && exec "$wine" "$holdfile" PL.DB ready "$work/stop") >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 200); do [ -f "$d/ready" ] && break; sleep 0.1; done
 error_case locked "$d" "$player_dir" "EDBEngineError" "held by another program"
