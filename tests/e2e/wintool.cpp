@@ -9,6 +9,7 @@
 //                             scroll bars (from the style), owner class, class icon present
 //   find T                    like state, without needing T to be visible
 //   focus T                   the focused window of T's thread: class, text, rect in T's client
+//   enabled T                 enabled=0/1
 //   close T                   post WM_CLOSE           syscommand T SC   post WM_SYSCOMMAND
 //   resizeclient T W H        resize T so that its client area is W x H (bars included)
 //   scroll T h|v CODE         post WM_HSCROLL/WM_VSCROLL with a scroll code to T
@@ -190,6 +191,10 @@ int main() {
         RECT r = clientRect(f);
         printf("focus class=[%s] text=[%s] client=%ld,%ld,%ld,%ld\n", cls(f).c_str(), text(f).c_str(), r.left, r.top,
                r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
+    if (cmd == L"enabled") {
+        printf("enabled=%d\n", IsWindowEnabled(h) ? 1 : 0);
         return 0;
     }
     if (cmd == L"close") {
