@@ -3,8 +3,8 @@
 //   old/PL.DB      3.x, unkeyed, code page 866 (from the sort order), Cyrillic
 //   damaged/PL.DB  the plain table cut off inside its first data block
 //   locked/PL.DB   7.x, encrypted with the password "Tajna-7"
-// The 7.x tables come from pxlib (an independent writer) when it is there, the rest from our
-// own test writer.
+// The 7.x tables come from pxlib (an independent writer) when it is there (native builds), the
+// rest, and all of them in the Windows tree, from our own test writer.
 #include <cstdio>
 #include <string>
 
@@ -79,7 +79,11 @@ bool Write(const std::string& path, const TableSpec& spec, bool independent) {
 
 std::string Dir(const std::string& root, const char* name) {
     std::string d = root + "/" + name;
+#ifdef _WIN32
+    mkdir(d.c_str());
+#else
     mkdir(d.c_str(), 0755);
+#endif
     return d;
 }
 
