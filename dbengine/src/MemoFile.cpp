@@ -10,8 +10,22 @@
 
 namespace dbe {
 
+// Memo files of encrypted tables are normally encrypted as a whole, but some writers leave
+// them in clear: whichever reading makes the first block a memo-file header wins.
+void MemoFile::DecideEncryption() {
+    m_decided = true;
+    if (!m_key) return;
+    uint8_t head[256] = {};
+    if (m_file->ReadAt(0, head, sizeof head) < 3) return;
+    auto looksLikeHeader = [](const uint8_t* b) { return b[0] == 0 && LoadU16(b + 1) >= 1; };
+    const bool plain = looksLikeHeader(head);
+    DecryptMemoChunks(head, sizeof head, m_key);
+    if (plain && !looksLikeHeader(head)) m_key = 0;
+}
+
 Status MemoFile::Read(uint64_t offset, uint8_t* out, size_t count) {
     if (count == 0) return DBE_OK;
+    if (!m_decided) DecideEncryption();
     if (offset > m_file->Size() || count > m_file->Size() - offset)
         return DBE_CORRUPT_WHY(DBE_E_DAMAGED_MEMO, 0, "value lies past the end of the memo file");
     if (!m_key) {

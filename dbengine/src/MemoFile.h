@@ -17,8 +17,10 @@ public:
     uint64_t Size() const { return m_file->Size(); }
 
 private:
+    void DecideEncryption();
     std::unique_ptr<IFile> m_file;
     uint32_t m_key;
+    bool m_decided = false;
 };
 
 // Copies bytes [offset, offset + capacity) of a blob field's value. `memo` may be null (no

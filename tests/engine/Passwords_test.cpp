@@ -112,3 +112,37 @@ TEST(Passwords, SessionPasswordsGrantAccess) {
     EXPECT_EQ(dbe_session_add_password(other, ""), DBE_E_INVALID_ARGUMENT);
     ASSERT_EQ(dbe_session_close(other), DBE_OK);
 }
+
+TEST(Passwords, MemoFileOfAnEncryptedTableInClearOrEncrypted) {
+    ScratchDir dir;
+    fixtures::TableSpec t;
+    t.fields = {{"Nom", 'I'}, {"Note", 'M', 10}};
+    t.password = "123";
+    // Values in blocks of their own: pxlib misplaces the pointer of short (shared-block)
+    // memos when it encrypts a table.
+    const std::string first(3000, 'q'), second(5000, 'w');
+    t.rows = {{fixtures::Int(1), fixtures::Text(first)}, {fixtures::Int(2), fixtures::Text(second)}};
+    ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", t), "");
+    // pxlib leaves the memo file in clear; the vendor's encrypts it whole. Read both.
+    std::vector<uint8_t> clear = fixtures::ReadBytes(dir / "PL.MB");
+    std::vector<uint8_t> crypted = clear;
+    crypted.resize((crypted.size() + 255) / 256 * 256, 0);
+    dbe::EncryptMemoChunks(crypted.data(), crypted.size(), 0x0A25E09A);
+    for (const auto* mb : {&clear, &crypted}) {
+        SCOPED_TRACE(mb == &clear ? "clear" : "encrypted");
+        ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.MB", *mb));
+        Engine e(dir.path());
+        ASSERT_EQ(dbe_session_add_password(e.session(), "123"), DBE_OK);
+        dbe_cursor c;
+        ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+        ASSERT_EQ(dbe_cursor_first(c), DBE_OK);
+        std::string out(6000, '\0');
+        uint32_t copied = 0, length = 0;
+        ASSERT_EQ(dbe_cursor_bytes(c, 2, 0, out.data(), 6000, &copied, &length), DBE_OK) << ErrorStack();
+        EXPECT_EQ(out.substr(0, copied), first);
+        ASSERT_EQ(dbe_cursor_move(c, 1, nullptr), DBE_OK);
+        ASSERT_EQ(dbe_cursor_bytes(c, 2, 10, out.data(), 6000, &copied, &length), DBE_OK) << ErrorStack();
+        EXPECT_EQ(length, 5000u);
+        EXPECT_EQ(out.substr(0, copied), second.substr(10));
+    }
+}
