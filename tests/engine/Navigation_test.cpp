@@ -192,3 +192,38 @@ TEST(Navigation, EmptyTableHasBothFlagsAndNoRecords) {
         EXPECT_EQ(dbe_cursor_locate_value(c, 1, &v, nullptr, 0), DBE_E_RECORD_NOT_FOUND);
     }
 }
+
+TEST(Navigation, EmptyBlocksInsideTheChainAreSteppedOver) {
+    // Blocks 1 -> 2 -> 3 -> 4 of 10 records; blocks 2 and 4 emptied (as deletions leave them).
+    fixtures::TableSpec t = Numbered(40);
+    fixtures::OwnLayout layout;
+    layout.recordsPerBlock = 10;
+    std::vector<uint8_t> bytes = fixtures::BuildOwnTable(t, layout);
+    const size_t header = 0x800, block = 2048;
+    const int recordSize = 4 + 60 + 2;
+    for (int b : {2, 4}) {
+        bytes[header + (b - 1) * block + 4] = static_cast<uint8_t>(-recordSize);
+        bytes[header + (b - 1) * block + 5] = 0xFF;
+    }
+    bytes[6] = 20;  // records in the header
+    ScratchDir dir;
+    ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.DB", bytes));
+    Engine e(dir.path());
+    dbe_cursor c;
+    ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+    std::vector<std::string> expected;
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30})
+        expected.push_back(std::to_string(i * 10));
+    EXPECT_EQ(Column(c, 1), expected);
+    ASSERT_EQ(dbe_cursor_last(c), DBE_OK);  // the last block is empty: its predecessor's last
+    EXPECT_EQ(Text(c, 1), "300");
+    int32_t moved = 0;
+    ASSERT_EQ(dbe_cursor_move(c, -10, &moved), DBE_OK) << ErrorStack();
+    EXPECT_EQ(Text(c, 1), "100");
+    ASSERT_EQ(dbe_cursor_move(c, -100, &moved), DBE_OK) << ErrorStack();
+    EXPECT_EQ(moved, -9);
+    uint8_t rows[66 * 20];
+    uint32_t fetched = 0;
+    ASSERT_EQ(dbe_cursor_fetch(c, 5, 20, rows, &fetched, nullptr), DBE_OK);
+    EXPECT_EQ(fetched, 15u);
+}
