@@ -5,11 +5,17 @@
 # the large one at most 2 MiB above the small one), and the bytes read while the table opens
 # (natively, the same class library and engine).
 # Usage: bench/playlist/startup.sh [WIN_BUILD_DIR] [NATIVE_BUILD_DIR] [RUNS]
-#   defaults: build/win32 build/native 7; both trees must be built (scripts/test.sh builds them).
+#   defaults: build/win32 (build/win64 where the kernel runs no 32-bit programs), build/native,
+#   7; both trees must be built (scripts/test.sh builds them).
 # Uses the wine environment in force (DISPLAY, WINEPREFIX), else starts one of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-win=${1:-$root/build/win32}
+# shellcheck source=../../tests/e2e/winetest-env.sh
+source "$root/tests/e2e/winetest-env.sh"
+if [ -n "${1:-}" ]; then win=$1
+elif wt_wine64_only; then win=$root/build/win64
+else win=$root/build/win32
+fi
 native=${2:-$root/build/native}
 runs=${3:-7}
 plstart=$win/bench/playlist/plstart.exe
@@ -18,14 +24,13 @@ openreads=$native/bench/playlist/plbench_openreads
 for f in "$win/app/Player.exe" "$win/app/dbengine.dll" "$plstart" "$mktable" "$openreads"; do
   [ -e "$f" ] || { echo "startup.sh: missing $f (build both trees first)" >&2; exit 2; }
 done
+own_wine=
 if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=../../tests/e2e/winetest-env.sh
-  source "$root/tests/e2e/winetest-env.sh"
   wt_up >/dev/null 2>&1
-  trap wt_down EXIT
+  own_wine=1
 fi
 work=$(mktemp -d /tmp/playlist-bench.XXXXXX)
-trap 'rm -rf "$work"; declare -F wt_down >/dev/null && [ -n "${WT_DIR:-}" ] && wt_down' EXIT
+trap 'rm -rf "$work"; [ -n "$own_wine" ] && wt_down' EXIT
 cp "$win/app/Player.exe" "$win/app/dbengine.dll" "$work/"
 mkdir -p "$work/small" "$work/large"
 "$mktable" "$work/small/PL.DB" 10
@@ -45,15 +50,20 @@ for _ in $(seq "$runs"); do
   run large >>"$work/large.txt"
 done
 s_ms=$(cut -d' ' -f1 "$work/small.txt" | median); l_ms=$(cut -d' ' -f1 "$work/large.txt" | median)
+s_min=$(cut -d' ' -f1 "$work/small.txt" | sort -n | head -1)
+l_min=$(cut -d' ' -f1 "$work/large.txt" | sort -n | head -1)
 s_ws=$(cut -d' ' -f2 "$work/small.txt" | sort -n | tail -1); l_ws=$(cut -d' ' -f2 "$work/large.txt" | sort -n | tail -1)
 s_pv=$(cut -d' ' -f3 "$work/small.txt" | sort -n | tail -1); l_pv=$(cut -d' ' -f3 "$work/large.txt" | sort -n | tail -1)
 s_rd=$("$openreads" "$work/small" | sed -E 's/.*bytes_read=([0-9]+).*/\1/')
 l_rd=$("$openreads" "$work/large" | sed -E 's/.*bytes_read=([0-9]+).*/\1/')
 
-echo "Start-up to main window shown, Player.exe under Wine, median of $runs runs:"
-printf '  PL.DB with        10 records (%9d bytes): %8.1f ms\n' "$(stat -c %s "$work/small/PL.DB")" "$s_ms"
-printf '  PL.DB with 1,000,000 records (%9d bytes): %8.1f ms\n' "$(stat -c %s "$work/large/PL.DB")" "$l_ms"
-awk -v a="$l_ms" -v b="$s_ms" 'BEGIN {printf "  ratio large/small: %.3f (target <= 1.05)\n", a / b}'
+echo "Start-up to main window shown, Player.exe under Wine, $runs runs each (median, fastest):"
+printf '  PL.DB with        10 records (%9d bytes): %8.1f ms %8.1f ms\n' \
+  "$(stat -c %s "$work/small/PL.DB")" "$s_ms" "$s_min"
+printf '  PL.DB with 1,000,000 records (%9d bytes): %8.1f ms %8.1f ms\n' \
+  "$(stat -c %s "$work/large/PL.DB")" "$l_ms" "$l_min"
+awk -v a="$l_ms" -v b="$s_ms" -v c="$l_min" -v d="$s_min" \
+  'BEGIN {printf "  ratio large/small: %.3f median, %.3f fastest (target <= 1.05)\n", a / b, c / d}'
 echo "Peak memory (highest of the runs):"
 printf '  10 records: working set %6d KiB, private %6d KiB\n' "$s_ws" "$s_pv"
 printf '  1M records: working set %6d KiB, private %6d KiB\n' "$l_ws" "$l_pv"
