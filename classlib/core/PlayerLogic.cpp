@@ -3,7 +3,9 @@
 #include "core/Exceptions.h"
 
 TPlayerLogic::~TPlayerLogic() {
-    if (m_open) m_mci.Close(m_deviceId);  // result ignored: nothing can be done about it now
+    // results ignored: nothing can be done about them now
+    if (m_open) m_mci.Close(m_deviceId);
+    for (uint32_t id : m_unclosed) m_mci.Close(id);
 }
 
 void TPlayerLogic::SetVisibleButtons(TButtonSet s) {
@@ -37,6 +39,9 @@ void TPlayerLogic::Open() {
     uint32_t id = 0;
     uint32_t result = Keep(m_mci.Open(m_fileName, m_shareable, id));
     if (result != 0) throw EMCIDeviceError(m_mci.ErrorText(result));
+    // A device whose close failed is replaced, not forgotten: it is closed again at the end so
+    // that it cannot go on sounding after the program.
+    if (m_open) m_unclosed.push_back(m_deviceId);
     m_open = true;
     m_deviceId = id;
     m_stepCount = Query(MciStatusItem::Length) / 10;

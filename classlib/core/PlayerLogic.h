@@ -191,6 +191,7 @@ private:
     bool m_canPlay = false, m_canRecord = false, m_canEject = false, m_hasVideo = false,
          m_canStep = false;
     TButtonSet m_usable;
+    std::vector<uint32_t> m_unclosed;  // replaced devices whose close failed
 
     TMPBtnType m_focused = btPlay;
     int m_pressed = -1;      // TMPBtnType of the button held down, or -1

@@ -121,6 +121,22 @@ TEST_F(Player, FailedCloseKeepsTheOldDeviceUntilTheNewOneOpens) {
     EXPECT_EQ(player.DeviceID(), 8u);
 }
 
+TEST_F(Player, ADeviceThatFailedToCloseIsClosedAgainAtTheEnd) {
+    FakeMci dev;
+    {
+        TPlayerLogic p(dev);
+        p.Open();
+        dev.fail["close"] = 263;
+        p.Open();  // the close of 7 fails; 8 takes its place
+        EXPECT_EQ(p.DeviceID(), 8u);
+        EXPECT_EQ(dev.open, 2);
+        dev.fail.clear();
+        dev.log.clear();
+    }
+    EXPECT_EQ(dev.Commands(), (V{"close 8", "close 7"}));
+    EXPECT_EQ(dev.open, 0);
+}
+
 TEST_F(Player, DestructionClosesTheOpenDevice) {
     FakeMci dev;
     {
