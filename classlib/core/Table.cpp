@@ -174,7 +174,8 @@ void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
             const auto ask = EnginePlatform().askPassword;
             if (!ask || !ask(password))
                 throw error;
-            session.AddPassword(password);
+            if (!password.empty())  // an empty entry simply asks again
+                session.AddPassword(password);
             continue;
         }
         session.Raise(st);

@@ -315,16 +315,16 @@ TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
     {
         Rig rig;
         EnginePlatform().askPassword = Answer;
-        g_answers = {"wrong", "Secret1"};
+        g_answers = {"wrong", "", "Secret1"};
         g_asked = 0;
         rig.table->Open();
-        EXPECT_EQ(g_asked, 2);
+        EXPECT_EQ(g_asked, 3);
         EXPECT_EQ(rig.link.RecordCount(), 5);
         EXPECT_EQ(rig.link.RecordDisplayText(0, *rig.table->FieldByName("Track")), Title(1));
         // The session remembers it: reopening asks nothing.
         rig.table->Close();
         rig.table->Open();
-        EXPECT_EQ(g_asked, 2);
+        EXPECT_EQ(g_asked, 3);
     }
     {
         Rig rig;  // new session: the password is gone
