@@ -177,6 +177,7 @@ int TDataSet::MoveBy(int distance) {
     if (distance == 0 || m_window.empty())
         return 0;
     const int moved = InternalMoveBy(distance);
+    const bool oldBof = m_bof, oldEof = m_eof;
     if (moved != distance) {
         // ran into an end
         if (distance > 0)
@@ -198,13 +199,18 @@ int TDataSet::MoveBy(int distance) {
         return moved;
     }
     // The current record left the window: shift it so the record stands at the near edge.
-    int shift;
-    if (target >= count) {
-        shift = target - (count - 1);
-        Resync(m_bufferCount - 1);
-    } else {
-        shift = target;
-        Resync(0);
+    const int shift = target >= count ? target - (count - 1) : target;
+    try {
+        Resync(target >= count ? m_bufferCount - 1 : 0);
+    } catch (...) {
+        // The records could not be read: put the cursor back where the window says it is.
+        m_bof = oldBof;
+        m_eof = oldEof;
+        try {
+            InternalMoveBy(-moved);
+        } catch (...) {
+        }
+        throw;
     }
     NotifyScrolled(shift);
     return moved;

@@ -405,6 +405,10 @@ TEST(Table, DamagedLaterBlockRaisesOnTheMoveAndTheDataSetGoesOn) {
     rig.table->Open();
     EXPECT_EQ(rig.Keys().front(), 1);
     EXPECT_THROW(rig.table->MoveBy(150), EDBEngineError);
+    // the cursor still agrees with the window: moving on reads the right records
+    EXPECT_EQ(rig.table->MoveBy(12), 12);
+    EXPECT_EQ(rig.Current(), 13);
+    EXPECT_EQ(rig.Keys().front(), 4);
     rig.table->First();
     EXPECT_EQ(rig.Current(), 1);
     EXPECT_EQ(rig.Keys(), (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
