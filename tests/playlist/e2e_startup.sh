@@ -116,6 +116,10 @@ finish password-cancel 1 "$d" "$fp"
 d=$(case_dir password-ok); cp "$fixtures/password.DB" "$d/PL.DB"
 fp=$(fingerprint "$d/PL.DB"); start "$d"; w=$(first_window)
 expect "password-ok: password dialog first" $([ "$w" = "Enter password" ]; echo $?) "first window: ${w:-none}"
+plwin visible Form1 >/dev/null
+expect "password-ok: main window not yet shown" $([ $? -ne 0 ]; echo $?)
+plwin masked "Enter password" 100 >/dev/null
+expect "password-ok: the entry is masked" $?
 plwin settext "Enter password" 100 Secret1 >/dev/null
 plwin command "Enter password" 1 >/dev/null
 w=$(plwin wait 30000 Form1 "Application Error" "Enter password")

@@ -5,6 +5,7 @@
 //   plwin text TITLE                  prints the texts of its child controls, one per line
 //   plwin settext TITLE ID TEXT       sets the text of its child control ID
 //   plwin command TITLE ID            posts WM_COMMAND ID to it (IDOK 1, IDCANCEL 2)
+//   plwin masked TITLE ID             exit 0 when its edit control ID shows a password character
 //   plwin close TITLE                 posts WM_CLOSE to it
 #include <windows.h>
 
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     if (cmd == "settext" && argc >= 5) {
         HWND c = GetDlgItem(w, std::atoi(argv[3]));
         return c && SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4])) ? 0 : 1;
+    }
+    if (cmd == "masked" && argc >= 4) {
+        HWND c = GetDlgItem(w, std::atoi(argv[3]));
+        return c && SendMessageA(c, EM_GETPASSWORDCHAR, 0, 0) != 0 ? 0 : 1;
     }
     if (cmd == "command" && argc >= 4)
         return PostMessageA(w, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0) ? 0 : 1;
