@@ -1,10 +1,9 @@
 // tabledump's speed and memory on generated tables of 1,000 and 1,000,000 records (Nom long
-// key, Track alpha 60 with Cyrillic text in 1251, Added date), against the engine's own full
-// scan in the same process:
-//   engine scan        first + fetch in batches + each field decoded to its typed value
-//                      (the full scan the engine benchmark times)
-//   scan + formatting  the same, each field as display text, converted to UTF-8 and joined
-//                      into tab-separated lines in memory (no output)
+// key, Track alpha 60 with Cyrillic text in 1251, Len short: the engine benchmark's shape):
+//   engine scan        the engine benchmark's full scan (bench/engine): per record the Nom
+//                      value, the Track text and a move by one
+//   scan + formatting  the same walk, with every field's display text converted to UTF-8 and
+//                      joined into a tab-separated line in memory (no output)
 //   tabledump          the real program, run as a child, its output read through a pipe and
 //                      thrown away; peak memory is the child's maximum resident set.
 // Usage: tabledump_bench [path/to/tabledump] [work directory]
@@ -33,9 +32,20 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// User + system time: the machine is shared, so wall time says more about the others' load.
+double CpuSeconds(const rusage& u) {
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+double SelfCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return CpuSeconds(u);
+}
+
 fixtures::TableSpec Spec(int records) {
     fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Added", 'D'}};
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Len", 'S'}};
     t.keyFields = 1;
     t.codePage = 1251;
     t.rows.reserve(static_cast<std::size_t>(records));
@@ -43,17 +53,19 @@ fixtures::TableSpec Spec(int records) {
     const std::string word = "\xD2\xF0\xE5\xEA";
     for (int i = 1; i <= records; ++i)
         t.rows.push_back({fixtures::Int(i), fixtures::Text(word + " " + std::to_string(i) + " - Track title"),
-                          fixtures::Int(730000 + i % 5000)});
+                          fixtures::Int(i % 600)});
     return t;
 }
 
 struct Scan {
     double seconds = 0;
+    double cpu = 0;
     uint64_t records = 0;
     uint64_t bytes = 0;
 };
 
-// One pass over the table through the C interface; `format` adds the display texts.
+// One pass over the table through the C interface, record by record as the engine benchmark
+// walks it; `format` makes a line of every field's display text instead.
 Scan EngineScan(const std::string& path, bool format) {
     Scan result;
     if (dbe_init(DBE_API_VERSION) != DBE_OK)
@@ -64,50 +76,44 @@ Scan EngineScan(const std::string& path, bool format) {
     (void)dbe_session_open(&s);
     (void)dbe_database_open(s, nullptr, 0, &db);
     const auto start = Clock::now();
+    const double cpuStart = SelfCpuSeconds();
     if (dbe_table_open(db, path.c_str(), nullptr, DBE_OPEN_READ_ONLY, &c) == DBE_OK) {
         dbe_table_info info{};
         (void)dbe_cursor_table_info(c, &info);
         const tabledump::TextConverter conv(info.code_page);
-        constexpr uint32_t kBatch = 256;
-        std::vector<unsigned char> buf(kBatch * info.record_size);
         char text[512];
         std::string line, value;
-        uint64_t sum = 0;
+        int64_t sum = 0;
         if (dbe_cursor_first(c) == DBE_OK) {
             for (;;) {
-                uint32_t got = 0;
-                if (dbe_cursor_fetch(c, 0, kBatch, buf.data(), &got, nullptr) != DBE_OK)
-                    break;
-                for (uint32_t r = 0; r < got; ++r) {
-                    const unsigned char* rec = buf.data() + r * info.record_size;
+                ++result.records;
+                if (format) {
                     line.clear();
                     for (uint16_t f = 1; f <= info.field_count; ++f) {
-                        if (format) {
-                            uint32_t len = 0;
-                            (void)dbe_record_text(c, rec, f, text, sizeof text, &len, nullptr);
-                            value.clear();
-                            conv.Append(value, std::string_view(text, len));
-                            tabledump::AppendCell(line, value, false, f == 1);
-                        } else {
-                            dbe_value v{};
-                            (void)dbe_record_value(c, rec, f, &v);
-                            sum += static_cast<uint64_t>(v.integer) + v.length;
-                        }
+                        uint32_t len = 0;
+                        (void)dbe_cursor_text(c, f, text, sizeof text, &len, nullptr);
+                        value.clear();
+                        conv.Append(value, std::string_view(text, len));
+                        tabledump::AppendCell(line, value, false, f == 1);
                     }
                     line += '\n';
-                    result.bytes += format ? line.size() : 0;
+                    result.bytes += line.size();
+                } else {
+                    dbe_value v{};
+                    (void)dbe_cursor_value(c, 1, &v);
+                    uint32_t len = 0;
+                    (void)dbe_cursor_text(c, 2, text, sizeof text, &len, nullptr);
+                    sum += v.integer + len;
                 }
-                result.records += got;
-                if (got < kBatch)
-                    break;
                 int32_t moved = 0;
-                if (dbe_cursor_move(c, kBatch, &moved) != DBE_OK || moved < static_cast<int32_t>(kBatch))
+                if (dbe_cursor_move(c, 1, &moved) != DBE_OK || moved == 0)
                     break;
             }
         }
         if (sum == 42)
-            std::fputs("", stdout);  // keeps the decoding from being optimised away
+            std::fputs("", stdout);  // keeps the reads from being optimised away
         result.seconds = Seconds(start);
+        result.cpu = SelfCpuSeconds() - cpuStart;
         (void)dbe_cursor_close(c);
     }
     (void)dbe_database_close(db);
@@ -118,6 +124,7 @@ Scan EngineScan(const std::string& path, bool format) {
 
 struct Child {
     double seconds = 0;
+    double cpu = 0;
     uint64_t bytes = 0;
     long maxRssKiB = 0;
     int status = -1;
@@ -146,6 +153,7 @@ Child RunTool(const std::string& tool, const std::string& table) {
     int status = 0;
     wait4(pid, &status, 0, &usage);
     result.seconds = Seconds(start);
+    result.cpu = CpuSeconds(usage);
     result.maxRssKiB = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -172,8 +180,9 @@ int main(int argc, char** argv) {
     if (std::system(cmd.c_str()) != 0)
         return 1;
     constexpr int kRuns = 3;
-    std::printf("%-10s %16s %20s %16s %8s %14s %10s\n", "records", "engine scan/s",
-                "scan+format/s", "tabledump/s", "ratio", "tool peak KiB", "output MB");
+    std::printf("records/s by CPU time (user + system); by wall time in brackets\n");
+    std::printf("%-9s %22s %22s %22s %7s %10s %8s\n", "records", "engine scan", "scan + formatting",
+                "tabledump", "ratio", "peak KiB", "out MB");
     long rss1k = 0;
     for (int n : {1000, 1000000}) {
         const std::string path = dir + "/BENCH" + std::to_string(n) + ".DB";
@@ -185,34 +194,42 @@ int main(int argc, char** argv) {
         Child child;
         for (int r = 0; r < kRuns; ++r) {  // best of three for each
             Scan s = EngineScan(path, false);
-            if (r == 0 || s.seconds < scan.seconds) scan = s;
+            if (r == 0 || s.cpu < scan.cpu) scan = s;
             Scan f = EngineScan(path, true);
-            if (r == 0 || f.seconds < formatted.seconds) formatted = f;
+            if (r == 0 || f.cpu < formatted.cpu) formatted = f;
             Child c = RunTool(tool, path);
             if (c.status != 0) {
                 std::fprintf(stderr, "tabledump exited with %d\n", c.status);
                 return 1;
             }
-            if (r == 0 || c.seconds < child.seconds) child = c;
+            if (r == 0 || c.cpu < child.cpu) child = c;
         }
         if (scan.records != static_cast<uint64_t>(n) || formatted.records != scan.records) {
             std::fprintf(stderr, "the scan read %llu records of %d\n",
                          static_cast<unsigned long long>(scan.records), n);
             return 1;
         }
-        const double toolRate = PerSecond(static_cast<uint64_t>(n), child.seconds);
-        const double fmtRate = PerSecond(formatted.records, formatted.seconds);
-        std::printf("%-10d %16.0f %20.0f %16.0f %8.2f %14ld %10.1f\n", n,
-                    PerSecond(scan.records, scan.seconds), fmtRate, toolRate,
-                    fmtRate > 0 ? toolRate / fmtRate : 0, child.maxRssKiB, child.bytes / 1e6);
+        const uint64_t records = static_cast<uint64_t>(n);
+        auto cell = [records](double cpu, double wall) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.0f (%.0f)", PerSecond(records, cpu),
+                          PerSecond(records, wall));
+            return std::string(buf);
+        };
+        std::printf("%-9d %22s %22s %22s %7.2f %10ld %8.1f\n", n,
+                    cell(scan.cpu, scan.seconds).c_str(),
+                    cell(formatted.cpu, formatted.seconds).c_str(),
+                    cell(child.cpu, child.seconds).c_str(),
+                    child.cpu > 0 ? formatted.cpu / child.cpu : 0, child.maxRssKiB,
+                    child.bytes / 1e6);
         if (n == 1000)
             rss1k = child.maxRssKiB;
         else
-            std::printf("tool peak memory, 1M records over 1k records: %+ld KiB\n",
+            std::printf("tabledump peak memory, 1M records over 1k records: %+ld KiB\n",
                         child.maxRssKiB - rss1k);
         std::remove(path.c_str());
     }
-    std::printf("ratio = tabledump records/s over the in-process scan + formatting "
-                "(tabledump's figure includes process start, open and writing to the pipe)\n");
+    std::printf("ratio: tabledump's records/s over scan + formatting's, by CPU time; tabledump's "
+                "time includes process start, open and writing to the pipe\n");
     return 0;
 }

@@ -173,58 +173,47 @@ public:
     void EmptyLine() { EndLine(); }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 15;
+    static constexpr std::size_t kChunk = 1 << 16;
     std::FILE* m_out;
     bool m_csv;
     bool m_first = true;
     std::string m_line;
 };
 
-// Streams the records in batches: memory stays at one batch whatever the table's size.
+// Walks the table record by record from the first: memory stays at one record whatever the
+// table's size, and each block is read once.
 dbe_status PrintRecords(dbe_cursor cursor, const dbe_table_info& info, const TextConverter& text,
                         int64_t limit, Printer& p) {
-    constexpr uint32_t kBatch = 256;
-    const std::size_t recordSize = info.record_size;
-    std::vector<unsigned char> records(kBatch * std::max<std::size_t>(recordSize, 1));
     std::vector<char> raw(256);
     std::string value;
-    int64_t left = limit < 0 ? INT64_MAX : limit;
-    if (left == 0)
+    if (limit == 0)
         return DBE_OK;
     dbe_status st = dbe_cursor_first(cursor);
     if (st == DBE_E_EOF)
         return DBE_OK;  // empty table
-    while (st == DBE_OK) {
-        const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kBatch, left));
-        uint32_t got = 0;
-        if ((st = dbe_cursor_fetch(cursor, 0, want, records.data(), &got, nullptr)) != DBE_OK)
-            return st;
-        for (uint32_t r = 0; r < got; ++r) {
-            const unsigned char* rec = records.data() + r * recordSize;
-            for (uint16_t f = 1; f <= info.field_count; ++f) {
-                uint32_t length = 0;
-                st = dbe_record_text(cursor, rec, f, raw.data(), static_cast<uint32_t>(raw.size()),
+    for (int64_t printed = 0; st == DBE_OK;) {
+        for (uint16_t f = 1; f <= info.field_count; ++f) {
+            uint32_t length = 0;
+            st = dbe_cursor_text(cursor, f, raw.data(), static_cast<uint32_t>(raw.size()), &length,
+                                 nullptr);
+            if (st == DBE_E_BUFFER_TOO_SMALL) {
+                raw.resize(static_cast<std::size_t>(length) + 1);
+                st = dbe_cursor_text(cursor, f, raw.data(), static_cast<uint32_t>(raw.size()),
                                      &length, nullptr);
-                if (st == DBE_E_BUFFER_TOO_SMALL) {
-                    raw.resize(static_cast<std::size_t>(length) + 1);
-                    st = dbe_record_text(cursor, rec, f, raw.data(),
-                                         static_cast<uint32_t>(raw.size()), &length, nullptr);
-                }
-                if (st != DBE_OK)
-                    return st;
-                value.clear();
-                text.Append(value, std::string_view(raw.data(), length));
-                p.Cell(value);
             }
-            p.EndLine();
+            if (st != DBE_OK)
+                return st;
+            value.clear();
+            text.Append(value, std::string_view(raw.data(), length));
+            p.Cell(value);
         }
-        left -= got;
-        if (got < want || left == 0)
+        p.EndLine();
+        if (++printed == limit)
             return DBE_OK;
         int32_t moved = 0;
-        st = dbe_cursor_move(cursor, static_cast<int32_t>(want), &moved);
-        if (st == DBE_OK && moved < static_cast<int32_t>(want))
-            return DBE_OK;  // stopped on the last record, which was in this batch
+        st = dbe_cursor_move(cursor, 1, &moved);
+        if (st == DBE_OK && moved == 0)
+            return DBE_OK;  // that was the last record
     }
     return st;
 }

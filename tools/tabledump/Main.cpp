@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);  // line ends are written as they are meant
 #endif
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    // Output is gathered into large chunks by the dump itself: no second copy in stdio.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     return Dump(options, options.password, stdout, stderr);
 }
