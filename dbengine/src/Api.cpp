@@ -614,11 +614,10 @@ DBE_API dbe_status DBE_CALL dbe_cursor_locate_text(dbe_cursor cursor, uint16_t n
     dbe::Cursor& cur = *cursor->cursor;
     const uint16_t tableCp = cur.table().codePage();
     std::string want(text ? text : "", length);
-    if (code_page != 0 && code_page != tableCp) {
+    // Between pages the engine does not know, the bytes are compared as given.
+    if (code_page != 0 && tableCp != 0 && code_page != tableCp) {
         std::string converted;
-        if (!dbe::ConvertText(want, code_page, tableCp, converted))
-            return Fail(DBE_E_NOT_SUPPORTED, "Code page: " + std::to_string(code_page));
-        want = converted;
+        if (dbe::ConvertText(want, code_page, tableCp, converted)) want = converted;
     }
     const bool prefix = flags & DBE_MATCH_PREFIX;
     const bool nocase = flags & DBE_MATCH_NOCASE;

@@ -302,7 +302,8 @@ DBE_API dbe_status DBE_CALL dbe_cursor_locate_value(dbe_cursor cursor, uint16_t 
 
 /* First record whose display text (as dbe_record_text gives it) matches `text` (`length`
  * bytes). `code_page` is that of `text`; 0 = the table's. Code pages 437, 850, 866, 1251 and
- * 1252 are converted when they differ from the table's; others must equal it. */
+ * 1252 are converted when they differ from the table's; between other pages the bytes are
+ * compared as given. */
 DBE_API dbe_status DBE_CALL dbe_cursor_locate_text(dbe_cursor cursor, uint16_t number,
                                                    const char* text, uint32_t length,
                                                    uint16_t code_page, uint32_t flags);
