@@ -140,14 +140,15 @@ int main() {
         LRESULT usable = SendMessageW(child, kPlayerProbeMessage, 0, 0);
         LRESULT focus = SendMessageW(child, kPlayerProbeMessage, 1, 0);
         LRESULT open = SendMessageW(child, kPlayerProbeMessage, 2, 0);
+        LRESULT sunk = SendMessageW(child, kPlayerProbeMessage, 3, 0);
         // the keyboard focus of the program's thread, not of this one
         GUITHREADINFO gti{};
         gti.cbSize = sizeof gti;
         GetGUIThreadInfo(GetWindowThreadProcessId(child, nullptr), &gti);
-        printf("usable=0x%03lx drawn=0x%03x focus=%ld open=%ld hasfocus=%d window_enabled=%d "
-               "rect=%ld,%ld,%ld,%ld\n",
+        printf("usable=0x%03lx drawn=0x%03x focus=%ld open=%ld sunk=%ld hasfocus=%d "
+               "window_enabled=%d rect=%ld,%ld,%ld,%ld\n",
                static_cast<long>(usable), DrawnMask(child, 9), static_cast<long>(focus),
-               static_cast<long>(open), gti.hwndFocus == child ? 1 : 0,
+               static_cast<long>(open), static_cast<long>(sunk), gti.hwndFocus == child ? 1 : 0,
                IsWindowEnabled(form) ? 1 : 0, r.left, r.top, r.right, r.bottom);
         return 0;
     }

@@ -92,12 +92,21 @@ click_bar() {
 bar_state() { probe bar Form1; }
 usable() { field usable "$(bar_state)"; }
 
-# Clicks "Открыть", then types the path into the real dialog and confirms.
-open_file() {
-  click_open_button
+# Clicks "Открыть" until the dialog is up (a click in the first moments after the window
+# appeared can be lost) and prints the dialog's probe lines.
+show_dialog() {
   local d
-  d=$(probe dialog 8000)
-  [ "$d" != "no dialog" ] || fail "no open-file dialog"
+  for _ in 1 2 3; do
+    click_open_button
+    d=$(probe dialog 4000)
+    [ "$d" != "no dialog" ] && { echo "$d"; return 0; }
+  done
+  fail "no open-file dialog"
+}
+
+# Opens the dialog, types the path into its name box and confirms.
+open_file() {
+  show_dialog >/dev/null
   probe settext "$(winpath "$1")" >/dev/null
   probe ok >/dev/null
   sleep 0.4
@@ -116,8 +125,7 @@ case "$scenario" in
     tone "$work/a440.wav" 440 2
     start_player
     capture_start "$work/cap.wav"
-    click_open_button
-    d=$(probe dialog 8000)
+    d=$(show_dialog)
     log "$d"
     IFS=, read -r l t r b <<<"$(field rect "$d")"
     IFS=, read -r sw sh <<<"$(field screen "$d")"
@@ -168,8 +176,7 @@ case "$scenario" in
     # Play the first again, then cancel a dialog while it plays.
     open_file "$work/a440.wav"
     capture_start "$work/cap2.wav"
-    click_open_button
-    d=$(probe dialog 8000)
+    d=$(show_dialog)
     log "$d"
     # The system dialog may show the whole path, or open in its folder and show the name.
     name=$(bracketed name "$d")
