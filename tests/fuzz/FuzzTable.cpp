@@ -1,4 +1,6 @@
 // Fuzz target: open a table from bytes in memory and walk it every way a caller can.
+// The input is the table file, optionally followed by "\nPX:" and a primary index, and by
+// "\nMB:" and a memo file.
 // Built with libFuzzer under clang (tests/fuzz/run.sh); ReplayMain.cpp replays the corpus
 // under ctest with any compiler.
 #include <cstddef>
@@ -12,12 +14,39 @@
 #include "File.h"
 #include "FieldDecode.h"
 
+namespace {
+
+// Splits off the part after `marker` (searched from the end); returns its bytes.
+std::string_view Cut(std::string_view& all, std::string_view marker) {
+    size_t at = all.rfind(marker);
+    if (at == std::string_view::npos) return {};
+    std::string_view part = all.substr(at + marker.size());
+    all = all.substr(0, at);
+    return part;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view all(reinterpret_cast<const char*>(data), size);
+    const std::string_view memo = Cut(all, "\nMB:");
+    const std::string_view index = Cut(all, "\nPX:");
+    auto bytes = [](std::string_view v) {
+        return std::make_unique<dbe::MemoryFile>(reinterpret_cast<const uint8_t*>(v.data()), v.size());
+    };
+    dbe::CompanionOpener opener = [&](const std::string& path, std::unique_ptr<dbe::IFile>& out) {
+        std::string_view part = path == "px" ? index : memo;
+        if (part.empty()) return dbe::Fail(DBE_E_NO_MEMO_FILE);
+        out = bytes(part);
+        return dbe::Status{DBE_OK};
+    };
+    dbe::TablePaths paths;
+    paths.index = "px";
+    paths.memo = "mb";
     std::unique_ptr<dbe::Table> table;
     const std::vector<std::string_view> passwords = {"pw", "123"};
     dbe::ClearErrors();
-    if (dbe::Table::Open(std::make_unique<dbe::MemoryFile>(data, size), {}, passwords, nullptr, table))
-        return 0;
+    if (dbe::Table::Open(bytes(all), paths, passwords, opener, table)) return 0;
     const uint32_t recordSize = table->header().recordSize;
     const std::vector<dbe::Field> fields = table->fields();
     dbe::Cursor cursor(std::move(table));
@@ -55,6 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)cursor.Fetch(-17, 34, rows.data(), fetched, current);
     if (!fields.empty()) {
         const dbe::Field first = fields.front();
+        bool used = false;
+        (void)cursor.LocateByIndex({}, [&](const uint8_t* rec) {
+            dbe_value v;
+            dbe::DecodeValue(first, rec, v);
+            return v.blank ? -1 : v.integer < 7 ? -1 : v.integer > 7 ? 1 : 0;
+        }, used);
         (void)cursor.LocateScan(1, [&](const uint8_t* rec) {
             dbe_value v;
             dbe::DecodeValue(first, rec, v);

@@ -19,6 +19,13 @@ int main(int argc, char** argv) {
                           Int(i % 2), Text(std::to_string(i) + ".25"), Text("m")});
     t.rows[3] = {Int(4), Blank(), Blank(), Blank(), Blank(), Blank(), Blank()};
     bool ok = WriteOwnTable(dir + "/keyed7.db", t);
+    // the same table with its primary index appended (see FuzzTable.cpp)
+    std::vector<uint8_t> withIndex = BuildOwnTable(t);
+    const std::string marker = "\nPX:";
+    withIndex.insert(withIndex.end(), marker.begin(), marker.end());
+    std::vector<uint8_t> px = BuildOwnPrimaryIndex(t);
+    withIndex.insert(withIndex.end(), px.begin(), px.end());
+    ok = ok && WriteBytes(dir + "/keyed7-index.db", withIndex);
     t.password = "pw";
     ok = ok && WriteOwnTable(dir + "/crypt7.db", t);
     TableSpec old;
