@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,7 +34,8 @@ const char kHelp[] =
     "  --limit N       show at most N records\n"
     "  --password PW   the table's password\n"
     "  --password -    read the password from the first line of standard input, which\n"
-    "                  keeps it out of the process list and the shell history\n"
+    "                  keeps it out of the process list and the shell history (typed at a\n"
+    "                  terminal, it is not echoed)\n"
     "  --csv           comma-separated values with RFC 4180 quoting (lines end in CR LF)\n"
     "                  instead of tab-separated values\n"
     "  --help          show this text\n"
