@@ -40,6 +40,19 @@ check_eq "button after one arrow click" "$(field client "$(child_line Form1 TBut
 check_eq "list moves too" "$(child_rect Form1 TDBLookupListBox | cut -d, -f1)" "-8"
 wt scroll Form1 h 3 >/dev/null; sleep 0.2                     # SB_PAGEDOWN: clamped at 621 - 600
 check_eq "player bar at the end of the range" "$(child_rect Form1 TMediaPlayer | cut -d, -f1)" "347"
+# dragging the thumb scrolls on release only (no tracking)
+wt scroll Form1 h 6 >/dev/null; sleep 0.2                     # SB_TOP
+state=$(wt state Form1)
+org=$(field client_origin "$state"); ox=${org%,*}; oy=${org#*,}
+ch=$(field client_size "$state"); ch=${ch#*x}
+bar_y=$(( oy + ch + 8 ))
+xdotool mousemove $(( ox + 24 )) $bar_y mousedown 1
+sleep 0.2; xdotool mousemove $(( ox + 24 + 10 )) $bar_y; sleep 0.2; xdotool mousemove $(( ox + 24 + 20 )) $bar_y; sleep 0.3
+check_eq "nothing moves while the thumb is dragged" "$(child_rect Form1 TMediaPlayer | cut -d, -f1)" "368"
+xdotool mouseup 1; sleep 0.3
+moved=$(child_rect Form1 TMediaPlayer | cut -d, -f1)
+[ "$moved" -lt 368 ] || fail "thumb release did not scroll (player bar at $moved)"
+echo "ok: released thumb scrolled the content (player bar at $moved)"
 wt resizeclient Form1 688 446; sleep 0.3
 check_eq "bar gone when wide enough" "$(field hscroll "$(wt state Form1)")" "0"
 check_eq "content back in place" "$(child_rect Form1 TMediaPlayer)" "368,16,253,30"

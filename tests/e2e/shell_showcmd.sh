@@ -23,4 +23,10 @@ check_eq "restored in its normal state" "$(field zoomed "$state")$(field iconic 
 check_eq "at its stored place" "$(field window "$state")" "192,114,696,480"
 wt syscommand "TApplication|Player" 0xF060 >/dev/null    # SC_CLOSE from the task-bar button
 e2e_expect_exit 0
+
+# the session ends: the task-bar window is told so and the loop ends, exit code 0
+e2e_start
+e2e_wait Form1
+wt post "TApplication|Player" 0x16 1 0 >/dev/null         # WM_ENDSESSION, ending
+e2e_expect_exit 0
 e2e_pass

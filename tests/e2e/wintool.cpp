@@ -10,6 +10,7 @@
 //   find T                    like state, without needing T to be visible
 //   focus T                   the focused window of T's thread: class, text, rect in T's client
 //   enabled T                 enabled=0/1
+//   post T MSG WPARAM LPARAM  post any message (numbers in C notation)
 //   close T                   post WM_CLOSE           syscommand T SC   post WM_SYSCOMMAND
 //   resizeclient T W H        resize T so that its client area is W x H (bars included)
 //   scroll T h|v CODE         post WM_HSCROLL/WM_VSCROLL with a scroll code to T
@@ -202,6 +203,11 @@ int main() {
         return 0;
     }
     if (argc < 4) return 64;
+    if (cmd == L"post" && argc > 5) {
+        PostMessageW(h, (UINT)wcstoul(argv[3], nullptr, 0), (WPARAM)wcstoul(argv[4], nullptr, 0),
+                     (LPARAM)wcstoul(argv[5], nullptr, 0));
+        return 0;
+    }
     if (cmd == L"syscommand") {
         PostMessageW(h, WM_SYSCOMMAND, (WPARAM)wcstoul(argv[3], nullptr, 0), 0);
         return 0;
