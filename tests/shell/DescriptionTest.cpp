@@ -261,3 +261,36 @@ TEST_F(ReaderTest, ContainerThatFailsInLoadedIsDestroyedAndItsReferenceReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every single-byte change of a real description either parses or fails with EReadError; run
+// under the sanitizers of the native tree this also shows no read outside the text.
+TEST(DescriptionParse, DamagedTextsFailCleanly) {
+    const std::string good =
+        "player-desc 1\ncontainer TForm1 Form1\nLeft int 192\nCaption str Form1\\x41\n"
+        "component TButton Button1\nCaption utf16 041E 0442 043A\nOnClick handler Button1Click\n"
+        "Font.Style set fsBold\ncomponent TDBLookupListBox L\nListSource ref DataModule2.DataSource1\n";
+    const char replacements[] = {'\0', '\n', ' ', '\\', 'x', '.', '-', '9', 'G', '\xFF'};
+    int failures = 0;
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (char r : replacements) {
+            std::string damaged = good;
+            damaged[i] = r;
+            try {
+                desc::Parse(damaged);
+            } catch (const EReadError&) {
+                ++failures;
+            }
+        }
+        std::string cut = good.substr(0, i);
+        try {
+            desc::Parse(cut);
+        } catch (const EReadError&) {
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+}  // namespace
