@@ -377,3 +377,146 @@ TEST_F(ListWindow, NumericListFieldIsRightAligned)
 }
 
 }  // namespace
+
+// ---- over a real table through the engine ------------------------------------------------
+
+#include <filesystem>
+
+#include "OwnWriter.h"
+#include "core/Engine.h"
+#include "core/Table.h"
+
+namespace {
+
+class ListOverTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Application) Application = new TApplication(nullptr);
+        char base[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, base);
+        dir = std::filesystem::path(base) / ("list-table-" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(dir);
+        char cwd[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, cwd);
+        oldDir = cwd;
+        SetCurrentDirectoryA(dir.string().c_str());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        module.reset();
+        TSession::Shutdown();
+        SetCurrentDirectoryA(oldDir.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Writes PL.DB with the titles (bytes in `codePage`) and shows it in a list of 34 rows.
+    void Show(uint16_t codePage, const std::vector<std::string>& titles)
+    {
+        fixtures::TableSpec t;
+        t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}};
+        t.keyFields = 1;
+        t.codePage = codePage;
+        for (size_t i = 0; i < titles.size(); ++i)
+            t.rows.push_back({fixtures::Int(static_cast<int64_t>(i) + 1), fixtures::Text(titles[i])});
+        ASSERT_TRUE(fixtures::WriteOwnTable((dir / "PL.DB").string(), t));
+        module = std::make_unique<TComponent>(nullptr);
+        module->SetName("DataModule2");
+        table = new TTable(module.get());
+        table->SetTableName("PL.DB");
+        auto* source = new TDataSource(module.get());
+        source->SetDataSet(table);
+        form = std::make_unique<TForm>(nullptr);
+        list = new TDBLookupListBox(form.get());
+        list->SetName("DBLookupListBox1");
+        list->SetParent(form.get());
+        list->SetBounds(0, 0, 249, 446);
+        list->SetKeyField("Nom");
+        list->SetListField("Track");
+        list->SetListSource(source);
+        form->Show();
+        table->Open();
+    }
+    // The row as the list paints it against the text drawn 2 pixels from the left.
+    bool RowShows(const Shot& s, int row, const std::string& text)
+    {
+        Shot ref = s;
+        HDC dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = s.width;
+        bi.bmiHeader.biHeight = -13;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ oldBmp = SelectObject(dc, bmp);
+        HGDIOBJ oldFont = SelectObject(dc, list->Font().Handle());
+        RECT r{0, 0, s.width, 13};
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        ExtTextOutA(dc, 2, 0, ETO_OPAQUE | ETO_CLIPPED, &r, text.data(), static_cast<UINT>(text.size()), nullptr);
+        GdiFlush();
+        const auto* p = static_cast<const uint32_t*>(bits);
+        bool same = true;
+        for (int y = 0; y < 13 && same; ++y)
+            for (int x = 0; x < s.width && same; ++x)
+                same = (p[y * s.width + x] & 0xFFFFFF) == (s.px[(row * 13 + y) * s.width + x] & 0xFFFFFF);
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldBmp);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+        return same;
+    }
+
+    std::filesystem::path dir;
+    std::string oldDir;
+    std::unique_ptr<TComponent> module;
+    std::unique_ptr<TForm> form;
+    TTable* table = nullptr;
+    TDBLookupListBox* list = nullptr;
+};
+
+TEST_F(ListOverTable, CyrillicTitlesAppearInTheProgramsCodePage)
+{
+    if (GetACP() != 1251) GTEST_SKIP() << "needs the Russian ANSI code page (LC_ALL=ru_RU.UTF-8)";
+    const std::string song1251 = "\xCF\xE5\xF1\xED\xFF 1";   // Песня 1
+    const std::string waltz1251 = "\xC2\xE0\xEB\xFC\xF1 2";  // Вальс 2
+    struct Case { uint16_t codePage; std::vector<std::string> stored; };
+    const Case cases[] = {
+        {1251, {song1251, waltz1251}},
+        {866, {"\x8F\xA5\xE1\xAD\xEF 1", "\x82\xA0\xAB\xEC\xE1 2"}},  // the same titles in 866
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        Show(c.codePage, c.stored);
+        ASSERT_TRUE(list->ListActive());
+        EXPECT_EQ(list->Model().Row(0).text, song1251);
+        EXPECT_EQ(list->Model().Row(1).text, waltz1251);
+        const Shot s = Paint(*list);
+        EXPECT_TRUE(RowShows(s, 0, song1251));
+        EXPECT_TRUE(RowShows(s, 1, waltz1251));
+        EXPECT_FALSE(RowShows(s, 0, "????? 1")) << "the font has the Cyrillic letters";
+        EXPECT_TRUE(LookAt(s, 2).blank);
+        // type-ahead in the program's code page: "в" finds "Вальс"
+        SendMessageA(list->Handle(), WM_CHAR, 0xE2, 0);
+        ASSERT_TRUE(list->SelectedKey().has_value());
+        EXPECT_EQ(std::get<long long>(*list->SelectedKey()), 2);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ListOverTable, TableOfExactlyThirtyFourRecordsShowsTheScrollBar)
+{
+    std::vector<std::string> titles;
+    for (int i = 0; i < 34; ++i) titles.push_back("Title " + std::to_string(i));
+    Show(1252, titles);
+    EXPECT_TRUE(GetWindowLongA(list->Handle(), GWL_STYLE) & WS_VSCROLL);
+    SendMessageA(list->Handle(), WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(std::get<long long>(*list->SelectedKey()), 34);
+    EXPECT_EQ(list->Model().Row(33).text, "Title 33");
+}
+
+}  // namespace
