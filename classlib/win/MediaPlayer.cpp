@@ -162,6 +162,7 @@ LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
                 case 1: return m_logic.FocusedButton();
                 case 2: return m_logic.DeviceOpen() ? 1 : 0;
                 case 3: return m_logic.SunkButton();
+                case 4: return m_logic.DeviceOpen() ? m_logic.Mode() : -1;
             }
             return 0;
     }

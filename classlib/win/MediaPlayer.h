@@ -14,6 +14,7 @@ enum TMPDeviceTypes { dtAutoSelect };
 //   wParam 1: the focused button (TMPBtnType)
 //   wParam 2: 1 while a device is open, else 0
 //   wParam 3: the button drawn sunk, or -1
+//   wParam 4: the device's mode (TMPModes), or -1 with no device open
 constexpr UINT kPlayerProbeMessage = WM_USER + 0x501;
 
 class TMediaPlayer : public TWinControl {

@@ -1,6 +1,7 @@
 // Windows-side probe for the player scenarios (UTF-8 out). Verbs:
 //   bar TITLE          state of the player bar in window TITLE: usable set (asked from the
-//                      control), usable set as drawn (glyph pixels), focus, device, screen rects
+//                      control), usable set as drawn (glyph pixels), focus, device and its
+//                      mode (1 stopped, 2 playing, 5 paused), screen rect
 //   buttonrect TITLE   screen rectangle of the push button in window TITLE
 //   dialog MS          waits for the open-file dialog; prints its rect, the screen size, the
 //                      name box text and whether the main window is enabled
@@ -141,14 +142,16 @@ int main() {
         LRESULT focus = SendMessageW(child, kPlayerProbeMessage, 1, 0);
         LRESULT open = SendMessageW(child, kPlayerProbeMessage, 2, 0);
         LRESULT sunk = SendMessageW(child, kPlayerProbeMessage, 3, 0);
+        LRESULT mode = SendMessageW(child, kPlayerProbeMessage, 4, 0);
         // the keyboard focus of the program's thread, not of this one
         GUITHREADINFO gti{};
         gti.cbSize = sizeof gti;
         GetGUIThreadInfo(GetWindowThreadProcessId(child, nullptr), &gti);
-        printf("usable=0x%03lx drawn=0x%03x focus=%ld open=%ld sunk=%ld hasfocus=%d "
+        printf("usable=0x%03lx drawn=0x%03x focus=%ld open=%ld sunk=%ld mode=%ld hasfocus=%d "
                "window_enabled=%d rect=%ld,%ld,%ld,%ld\n",
                static_cast<long>(usable), DrawnMask(child, 9), static_cast<long>(focus),
-               static_cast<long>(open), static_cast<long>(sunk), gti.hwndFocus == child ? 1 : 0,
+               static_cast<long>(open), static_cast<long>(sunk), static_cast<long>(mode),
+               gti.hwndFocus == child ? 1 : 0,
                IsWindowEnabled(form) ? 1 : 0, r.left, r.top, r.right, r.bottom);
         return 0;
     }

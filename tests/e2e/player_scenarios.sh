@@ -90,6 +90,13 @@ click_bar() {
   click_at $((l + $1 * 28 + 14)) $(((t + b) / 2))
 }
 bar_state() { probe bar Form1; }
+wait_mode() {  # wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused)
+  for _ in $(seq 40); do
+    [ "$(field mode "$(bar_state)")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 usable() { field usable "$(bar_state)"; }
 
 # Clicks "Открыть" until the dialog is up (a click in the first moments after the window
@@ -256,12 +263,13 @@ case "$scenario" in
     st=$(bar_state); log "$st"
     check "focus mark on Pause" is "$(field hasfocus "$st"),$(field focus "$st")" 1,1
     e2e_key space
-    sleep 0.3
+    check "the device reports paused" wait_mode 5
     capture_start "$work/paused.wav"
     sleep 0.8
     capture_stop
     check "Space paused the sound" between "$(sounding "$work/paused.wav")" 0 0.05
     e2e_key space
+    check "the device reports playing again" wait_mode 2
     capture_start "$work/resumed.wav"
     sleep 1
     capture_stop
