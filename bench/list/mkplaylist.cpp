@@ -1,15 +1,17 @@
-// mkplaylist OUT.DB N: a keyed playlist (Nom long, Track alpha 60, Cyrillic titles in code page
-// 1251) with its primary index, written by the independent test writer, for listbench.
+// mkplaylist OUT.DB N [--index]: a keyed playlist (Nom long, Track alpha 60, Cyrillic titles in
+// code page 1251) for listbench. With --index it also gets its primary index, written by the
+// independent writer (slow for large tables); without, our own test writer makes it at once.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "OwnWriter.h"
 #include "PxlibWriter.h"
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mkplaylist OUT.DB N\n");
+        std::fprintf(stderr, "usage: mkplaylist OUT.DB N [--index]\n");
         return 2;
     }
     static const char* const kTitles[] = {
@@ -27,7 +29,9 @@ int main(int argc, char** argv)
     t.rows.reserve(static_cast<size_t>(n));
     for (long i = 1; i <= n; ++i)
         t.rows.push_back({fixtures::Int(i), fixtures::Text(std::string(kTitles[i % 5]) + " " + std::to_string(i))});
-    const std::string err = fixtures::WritePxlibTable(argv[1], t);
+    const bool index = argc > 3 && std::string(argv[3]) == "--index";
+    const std::string err = index ? fixtures::WritePxlibTable(argv[1], t)
+                                  : (fixtures::WriteOwnTable(argv[1], t) ? "" : "cannot write the table");
     if (!err.empty()) {
         std::fprintf(stderr, "%s\n", err.c_str());
         return 1;
