@@ -32,6 +32,7 @@ TDBLookupListBox::TDBLookupListBox(TComponent* owner)
 
 TDBLookupListBox::~TDBLookupListBox()
 {
+    DestroyHandle();  // messages of the window's end still find the link and the model alive
     m_link.OnActiveChanged = nullptr;
     m_link.OnDataSetChanged = nullptr;
     m_link.OnDataSetScrolled = nullptr;
