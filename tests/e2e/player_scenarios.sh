@@ -52,18 +52,23 @@ capture_stop() {
   capture_pid=""
 }
 
-# Seconds from the first to the last sounding sample (optionally only within a band of Hz).
+# Seconds from the first to the last sounding sample, optionally only of the tone within a band
+# of Hz (a steep filter and a higher threshold, so that a neighbouring tone does not count).
 sounding() {  # sounding FILE [LOW-HIGH]
-  local f=$1 m="$work/m.wav" t="$work/t.wav"
-  if [ $# -gt 1 ]; then sox "$f" -c 1 "$m" sinc "$2" 2>/dev/null; else sox "$f" -c 1 "$m" 2>/dev/null; fi
-  sox "$m" "$t" silence 1 0.01 2% reverse silence 1 0.01 2% reverse 2>/dev/null
+  local f=$1 m="$work/m.wav" t="$work/t.wav" level=2%
+  if [ $# -gt 1 ]; then
+    sox "$f" -c 1 "$m" sinc -t 30 "$2" 2>/dev/null; level=10%
+  else
+    sox "$f" -c 1 "$m" 2>/dev/null
+  fi
+  sox "$m" "$t" silence 1 0.01 "$level" reverse silence 1 0.01 "$level" reverse 2>/dev/null
   soxi -D "$t" 2>/dev/null || echo 0
 }
 # Seconds of silence before the first sound within a band of Hz.
 onset() {  # onset FILE LOW-HIGH
   local m="$work/om.wav" t="$work/ot.wav"
-  sox "$1" -c 1 "$m" sinc "$2" 2>/dev/null
-  sox "$m" "$t" silence 1 0.01 2% 2>/dev/null
+  sox "$1" -c 1 "$m" sinc -t 30 "$2" 2>/dev/null
+  sox "$m" "$t" silence 1 0.01 10% 2>/dev/null
   awk -v a="$(soxi -D "$m")" -v b="$(soxi -D "$t")" 'BEGIN { print a - b }'
 }
 pitch() {  # rough frequency of the sounding part
@@ -198,6 +203,27 @@ case "$scenario" in
     log "after cancel: sounding=$s pitch=$p"
     check "cancelling keeps the first file playing" between "$s" 1.2 5
     check "still the first file's pitch" near_hz "$p" 440
+    close_player
+    ;;
+
+  reopen)
+    # Choosing the file that is already playing plays it again from its start: the file opens
+    # with a second of 660 Hz, which is heard again after it is chosen a second time.
+    sox -n -r 44100 -c 2 -b 16 "$work/head.wav" synth 1 sine 660 vol 0.5
+    tone "$work/body.wav" 440 4
+    sox "$work/head.wav" "$work/body.wav" "$work/song.wav"
+    start_player
+    open_file "$work/song.wav"
+    sleep 1.5   # into the 440 Hz part
+    show_dialog >/dev/null
+    probe settext "$(winpath "$work/song.wav")" >/dev/null
+    capture_start "$work/cap.wav"
+    probe ok >/dev/null
+    sleep 1.5
+    capture_stop
+    s660=$(sounding "$work/cap.wav" 600-720)
+    log "660 Hz after choosing it again: $s660 s"
+    check "the file started again from its beginning" between "$s660" 0.8 1.2
     close_player
     ;;
 
