@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything (native with sanitizers, and the 32-bit Windows tree) and runs every test.
+# Builds everything (native with sanitizers, and the Windows tree) and runs every test.
 # Usage: scripts/test.sh [ctest -R regex]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +24,25 @@ fi
 cmake -S "$root" -B "$wintree" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$log/win32-configure.log"
 cmake --build "$wintree" -j "$jobs"
+if [ "$wintree" != "$build/win32" ]; then
+  # The shipped 32-bit program is still built, and checked on the file.
+  cmake -S "$root" -B "$build/win32" -DCMAKE_BUILD_TYPE=Release -DPLAYER_TESTS=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >"$log/win32-product-configure.log"
+  cmake --build "$build/win32" -j "$jobs" --target Player dbengine_dll
+fi
 set +e
+
+# The 32-bit files: PE32 for i386, importing only system DLLs.
+product_failed=0
+for f in "$build/win32/app/Player.exe" "$build/win32/app/dbengine.dll"; do
+  if i686-w64-mingw32-objdump -f "$f" 2>/dev/null | grep -q 'file format pei-i386' &&
+     bash "$root/tests/e2e/player_imports.sh" "$f" >"$log/imports-$(basename "$f").log" 2>&1; then
+    echo "product: ok $(basename "$f") (32-bit, system imports only)"
+  else
+    echo "product: FAILED $(basename "$f")"; cat "$log/imports-$(basename "$f").log" 2>/dev/null
+    product_failed=$((product_failed + 1))
+  fi
+done
 
 ctest_args=(--output-on-failure --timeout 600)
 [ -n "$filter" ] && ctest_args+=(-R "$filter")
@@ -40,7 +58,7 @@ if [ -z "$filter" ] && [ -x "$root/tests/fuzz/run.sh" ]; then
   "$root/tests/fuzz/run.sh" 2>&1 | tee "$log/fuzz.log"
 fi
 
-passed=0; failed=0
+passed=$((2 - product_failed)); failed=$product_failed
 for f in "$log/native.log" "$log/win32.log"; do
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -1)
   [ -n "$line" ] || { failed=$((failed + 1)); continue; }
