@@ -1,25 +1,11 @@
 #include "core/DataSet.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/DataLink.h"
 #include "core/DataSource.h"
 #include "core/Exceptions.h"
-
-namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
+#include "core/Strings.h"
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 

@@ -2,12 +2,11 @@
 
 #include <windowsx.h>
 
-#include <cctype>
-
 #include "core/ClassRegistry.h"
 #include "core/Exceptions.h"
 #include "core/PlayerGlyphs.h"
 #include "core/PlayerLayout.h"
+#include "core/Strings.h"
 
 static TRegisterClass<TMediaPlayer> registerMediaPlayer("TMediaPlayer");
 
@@ -16,15 +15,6 @@ namespace {
 const char* const kButtonNames[kPlayerButtonCount] = {"btPlay", "btPause", "btStop",
                                                       "btNext", "btPrev",  "btStep",
                                                       "btBack", "btRecord", "btEject"};
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 TButtonSet ButtonSetFrom(const TValue& value) {
     TButtonSet set;

@@ -2,13 +2,13 @@
 
 #include <commdlg.h>
 
-#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "core/ClassRegistry.h"
 #include "core/Exceptions.h"
 #include "core/OpenDialogFilter.h"
+#include "core/Strings.h"
 #include "win/Application.h"
 #include "win/Form.h"
 
@@ -42,15 +42,6 @@ const OptionName kOptions[] = {
     {"ofNoDereferenceLinks", ofNoDereferenceLinks, OFN_NODEREFERENCELINKS},
     {"ofEnableSizing", ofEnableSizing, OFN_ENABLESIZING},
 };
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The system disables only the dialog's owner; the program's other top-level windows are
 // disabled here for as long as the dialog is up.
