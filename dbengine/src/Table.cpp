@@ -212,9 +212,38 @@ TableFile::TableFile(std::unique_ptr<IFile> file, Header header, uint32_t cryptK
     : m_file(std::move(file)), m_header(std::move(header)), m_key(cryptKey),
       m_fileSize(m_file->Size()) {}
 
+// Block bytes from the read-ahead window when it holds the whole block; a forward step past the
+// window refills it. Anything else (jumps, a short last block) reads the block on its own.
+long long TableFile::ReadRaw(uint32_t number, uint64_t start, uint8_t* dst) {
+    const Header& h = m_header;
+    const size_t bs = h.blockSize;
+    const bool forward = number == m_lastNumber + 1;
+    m_lastNumber = number;
+    auto inWindow = [&] { return start >= m_windowStart && start - m_windowStart <= m_windowLen &&
+                                 m_windowLen - (start - m_windowStart) >= bs; };
+    const size_t windowBlocks = kWindowBytes / bs;
+    if (!inWindow() && forward && windowBlocks > 1 && start < m_fileSize) {
+        // Never past the block count or the end of the file.
+        uint64_t blocks = std::min<uint64_t>(windowBlocks, uint64_t{h.fileBlocks} - number + 1);
+        uint64_t len = std::min<uint64_t>(blocks * bs, m_fileSize - start);
+        if (m_window.size() < windowBlocks * bs) m_window.resize(windowBlocks * bs);
+        m_windowLen = 0;
+        long long got = m_file->ReadAt(start, m_window.data(), static_cast<size_t>(len));
+        if (got < 0) return -1;
+        m_windowStart = start;
+        m_windowLen = static_cast<size_t>(got);
+    }
+    if (inWindow()) {
+        std::memcpy(dst, m_window.data() + (start - m_windowStart), bs);
+        return static_cast<long long>(bs);
+    }
+    return start < m_fileSize ? m_file->ReadAt(start, dst, bs) : 0;
+}
+
 Status TableFile::ReadBlock(uint32_t number, BlockRef& out) {
-    for (const BlockRef& b : m_cache)
+    for (const auto& b : m_cache)
         if (b && b->number == number) {
+            m_lastNumber = number;
             out = b;
             return DBE_OK;
         }
@@ -222,12 +251,18 @@ Status TableFile::ReadBlock(uint32_t number, BlockRef& out) {
     if (number == 0 || number > h.fileBlocks)
         return DBE_CORRUPT(DBE_E_DAMAGED_BLOCK_NUMBER, number);
     uint64_t start = h.headerSize + static_cast<uint64_t>(number - 1) * h.blockSize;
-    auto block = std::make_shared<Block>();
+    // The slot being replaced keeps its buffer when only the cache holds it.
+    std::shared_ptr<Block> block = std::move(m_cache[m_cacheNext]);
+    if (!block || block.use_count() != 1) block = std::make_shared<Block>();
     block->number = number;
-    block->bytes.assign(h.blockSize, 0);
-    long long got = start < m_fileSize ? m_file->ReadAt(start, block->bytes.data(), h.blockSize) : 0;
+    block->next = block->prev = 0;
+    block->count = 0;
+    block->bytes.resize(h.blockSize);
+    long long got = ReadRaw(number, start, block->bytes.data());
     if (got < 0) return Fail(DBE_E_IO, "Block: " + std::to_string(number));
     ++m_blocksRead;
+    if (static_cast<uint64_t>(got) < h.blockSize)
+        std::memset(block->bytes.data() + got, 0, h.blockSize - static_cast<size_t>(got));
     if (got < 6) return DBE_CORRUPT(DBE_E_DAMAGED_TRUNCATED, number);
     if (m_key) DecryptBlock(block->bytes.data(), block->bytes.size(), m_key, number);
     block->next = LoadU16(block->bytes.data());

@@ -73,14 +73,24 @@ public:
     uint64_t blocksRead() const { return m_blocksRead; }
 
 private:
+    long long ReadRaw(uint32_t number, uint64_t start, uint8_t* dst);
+
     std::unique_ptr<IFile> m_file;
     Header m_header;
     uint32_t m_key;
     uint64_t m_fileSize;
     uint64_t m_blocksRead = 0;
     static constexpr size_t kCacheSize = 4;
-    std::array<BlockRef, kCacheSize> m_cache;
+    // Mutable so that a slot nobody else holds is refilled in place instead of reallocated.
+    std::array<std::shared_ptr<Block>, kCacheSize> m_cache;
     size_t m_cacheNext = 0;
+    // Read-ahead window: raw bytes of consecutive blocks, filled while the chain walks forward,
+    // so a scan costs one read call per window rather than one per block.
+    static constexpr size_t kWindowBytes = 64 * 1024;
+    std::vector<uint8_t> m_window;
+    uint64_t m_windowStart = 0;  // file offset of m_window[0]
+    size_t m_windowLen = 0;      // valid bytes in m_window
+    uint32_t m_lastNumber = 0;   // block asked for last, to spot forward walks
 };
 
 }  // namespace dbe

@@ -3,6 +3,8 @@
 #include <dbengine/dbengine.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestUtil.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
@@ -226,4 +228,35 @@ TEST(Navigation, EmptyBlocksInsideTheChainAreSteppedOver) {
     uint32_t fetched = 0;
     ASSERT_EQ(dbe_cursor_fetch(c, 5, 20, rows, &fetched, nullptr), DBE_OK);
     EXPECT_EQ(fetched, 15u);
+}
+
+TEST(Navigation, ChainJumpingAcrossReadAheadWindowsReadsEachBlockItself) {
+    // 100 blocks of 2 KiB, several read-ahead windows long; the chain runs forward, jumps back
+    // behind the window just read, forward into the middle of one, and ends in pairs that run
+    // backwards.
+    fixtures::TableSpec t = Numbered(200);
+    fixtures::OwnLayout layout;
+    layout.recordsPerBlock = 2;
+    for (int b = 1; b <= 30; ++b) layout.physicalOrder.push_back(b);
+    for (int b = 40; b <= 45; ++b) layout.physicalOrder.push_back(b);
+    for (int b = 31; b <= 39; ++b) layout.physicalOrder.push_back(b);
+    for (int b = 46; b <= 90; ++b) layout.physicalOrder.push_back(b);
+    for (int b = 100; b > 90; b -= 2) {
+        layout.physicalOrder.push_back(b - 1);
+        layout.physicalOrder.push_back(b);
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir / "J.DB", t, layout));
+    Engine e(dir.path());
+    dbe_cursor c;
+    ASSERT_EQ(e.Open("J.DB", c), DBE_OK) << ErrorStack();
+    EXPECT_EQ(Column(c, 1), Expected(200));
+    ASSERT_EQ(dbe_cursor_last(c), DBE_OK);
+    std::vector<std::string> back;
+    int32_t moved = 0;
+    while (dbe_cursor_move(c, -1, &moved) == DBE_OK && moved == -1) back.push_back(Text(c, 1));
+    std::vector<std::string> want = Expected(200);
+    want.pop_back();
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(back, want);
 }
