@@ -42,11 +42,15 @@ else
 fi
 cd "$run" || exit 1
 
+# The sample playlist and the button caption are Cyrillic: show them in a Russian locale (code page
+# 1251) unless the caller chose a locale of their own.
+player_locale=${LC_ALL:-ru_RU.UTF-8}
+
 if [ -n "${DISPLAY:-}" ]; then
     export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
     [ -n "${force_win64:-}" ] && export WINEARCH=win64 || export WINEARCH=${WINEARCH:-win32}
     [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-    "$wine_cmd" Player.exe
+    LC_ALL=$player_locale "$wine_cmd" Player.exe
     exit $?
 fi
 
@@ -59,7 +63,7 @@ fi
 export WT_DIR=$(mktemp -d /tmp/run-player.XXXXXX)
 wt_up >"$build/run-player-wine.log" 2>&1
 trap wt_down EXIT
-timeout 300 "$wine_cmd" Player.exe >"$build/run-player.log" 2>&1 &
+LC_ALL=$player_locale timeout 300 "$wine_cmd" Player.exe >"$build/run-player.log" 2>&1 &
 pid=$!
 win=""
 for _ in $(seq 200); do
