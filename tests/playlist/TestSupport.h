@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PxlibWriter.h"
+#include "ScratchDir.h"
 #include "core/Engine.h"
 
 namespace playlist_test {
@@ -30,29 +31,15 @@ inline fixtures::TableSpec Playlist(int n, bool keyed = true) {
     return t;
 }
 
-class ScratchDir {
+// The scratch directory, plus writing fixture tables into it with pxlib.
+class ScratchDir : public fixtures::ScratchDir {
 public:
-    ScratchDir() {
-        char tmpl[] = "/tmp/playlist-test.XXXXXX";
-        m_path = mkdtemp(tmpl);
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~ScratchDir() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    ScratchDir() : fixtures::ScratchDir("playlist-test") {}
     void Write(const fixtures::TableSpec& spec, const std::string& name = "PL.DB") const {
         const std::string err = fixtures::WritePxlibTable(File(name), spec);
         if (!err.empty())
             throw std::runtime_error(err);
     }
-
-private:
-    std::filesystem::path m_path;
-    std::filesystem::path m_old;
 };
 
 // Restores the engine hooks and ends the default session after each test.

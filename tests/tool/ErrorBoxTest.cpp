@@ -10,6 +10,7 @@
 
 #include "Dump.h"
 #include "OwnWriter.h"
+#include "ScratchDir.h"
 #include "core/Component.h"
 #include "core/Engine.h"
 #include "core/Exceptions.h"
@@ -17,23 +18,8 @@
 
 namespace {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        char tmpl[] = "/tmp/tabledump-test.XXXXXX";
-        m_path = mkdtemp(tmpl);
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~ScratchDir() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-
-private:
-    std::filesystem::path m_path;
-    std::filesystem::path m_old;
+struct ScratchDir : fixtures::ScratchDir {
+    ScratchDir() : fixtures::ScratchDir("tabledump-test") {}
 };
 
 fixtures::TableSpec Playlist() {
