@@ -28,6 +28,7 @@
     X(DBE_E_LOCKED,                0x0205, "The table is held by another program")             \
     X(DBE_E_IO,                    0x0206, "The table file cannot be read")                    \
     X(DBE_E_NO_MEMO_FILE,          0x0207, "The memo file of the table is missing")            \
+    X(DBE_E_IS_DIRECTORY,          0x0208, "The name belongs to a folder, not a table")        \
     /* table format and damage */                                                              \
     X(DBE_E_UNSUPPORTED_TYPE,      0x0301, "The table type is not supported")                  \
     X(DBE_E_UNSUPPORTED_VERSION,   0x0302, "The table version is not supported")               \
@@ -42,6 +43,7 @@
     X(DBE_E_DAMAGED_INDEX,         0x0318, "The primary index of the table is damaged")        \
     /* security */                                                                             \
     X(DBE_E_INSUFFICIENT_RIGHTS,   0x0401, "Insufficient rights: the table needs a password")  \
+    X(DBE_E_WRONG_PASSWORD,        0x0402, "Wrong password: none of the passwords given opens the table") \
     /* cursor and navigation */                                                                \
     X(DBE_E_BOF,                   0x0501, "Beginning of table")                               \
     X(DBE_E_EOF,                   0x0502, "End of table")                                     \
