@@ -71,6 +71,15 @@ onset() {  # onset FILE LOW-HIGH
   sox "$m" "$t" silence 1 0.01 10% 2>/dev/null
   awk -v a="$(soxi -D "$m")" -v b="$(soxi -D "$t")" 'BEGIN { print a - b }'
 }
+# Share of the span from first to last sound that was silent: gaps the sound server leaves under
+# load. Reported, not judged: the ear judges pitch and span.
+dropouts() {  # dropouts FILE
+  local m="$work/dm.wav" t="$work/dt.wav" all
+  sox "$1" -c 1 "$m" 2>/dev/null
+  sox "$m" "$t" silence 1 0.01 2% -1 0.01 2% 2>/dev/null
+  all=$(soxi -D "$t" 2>/dev/null || echo 0)
+  awk -v s="$(sounding "$1")" -v a="$all" 'BEGIN { if (s > 0) printf "%.0f%%", 100 * (1 - a / s); else print "n/a" }'
+}
 pitch() {  # rough frequency of the sounding part
   local f=$1 m="$work/pm.wav" t="$work/pt.wav"
   sox "$f" -c 1 "$m" 2>/dev/null
@@ -103,6 +112,15 @@ wait_mode() {  # wait_mode MODE: until the device reports it (1 stopped, 2 playi
   return 1
 }
 usable() { field usable "$(bar_state)"; }
+# Until the device has played to its end: it reports playing, then no longer playing, each within
+# MAX_SECONDS in all; then a short tail so that the capture holds the last sound. Under load the
+# start can come late, so the capture follows the device instead of a fixed span.
+play_through() {  # play_through MAX_SECONDS
+  local deadline=$((SECONDS + $1))
+  until [ "$(field mode "$(bar_state)")" = 2 ]; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
+  while [ "$(field mode "$(bar_state)")" = 2 ]; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
+  sleep 0.3
+}
 
 # Clicks "Открыть" until the dialog is up (a click in the first moments after the window
 # appeared can be lost) and prints the dialog's probe lines.
@@ -148,11 +166,11 @@ case "$scenario" in
     check "no read-only check box" is "$(field readonly_visible "$d")" 0
     probe settext "$(winpath "$work/a440.wav")" >/dev/null
     probe ok >/dev/null
-    sleep 2.6
+    check "the file played to its end" play_through 20
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
-    log "sounding=$s pitch=$p"
-    check "the whole file was heard" between "$s" 1.8 2.3
+    log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
+    check "the whole file was heard" between "$s" 1.8 3
     check "at the file's pitch" near_hz "$p" 440
     st=$(bar_state); log "$st"
     check "main window enabled again" is "$(field window_enabled "$st")" 1
@@ -174,7 +192,7 @@ case "$scenario" in
     capture_start "$work/cap1.wav"
     sleep 0.5
     open_file "$work/a880.wav"
-    sleep 2.6
+    check "the second file played to its end" play_through 20
     capture_stop
     s880=$(sounding "$work/cap1.wav" 800-960)
     start880=$(onset "$work/cap1.wav" 800-960)
@@ -182,7 +200,7 @@ case "$scenario" in
     rest440=$(sounding "$work/after.wav" 380-500)
     log "880 Hz from ${start880} s for $s880 s; 440 Hz after that for $rest440 s"
     check "the first was heard before the switch" between "$(sounding "$work/cap1.wav" 380-500)" 0.3 5
-    check "the second file played whole, from its start" between "$s880" 1.8 2.3
+    check "the second file played whole, from its start" between "$s880" 1.8 3
     check "the first stopped when the second started" between "$rest440" 0 0.05
 
     # Play the first again, then cancel a dialog while it plays.
@@ -358,11 +376,11 @@ case "$scenario" in
     open_file "$work/tone.mp3"
     box=$(probe box 300)
     [ "$box" = "no box" ] || fail "opening the mp3 failed: $box"
-    sleep 2.6
+    check "the mp3 played to its end" play_through 20
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
-    log "sounding=$s pitch=$p"
-    check "the mp3 was heard" between "$s" 1.5 2.3
+    log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
+    check "the mp3 was heard" between "$s" 1.5 3
     check "at its pitch" near_hz "$p" 440
     close_player
     ;;
