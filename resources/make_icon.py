@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
-"""Draws resources/MAINICON.ico: a note on a round blue disc, 16x16 and 32x32, 32-bit."""
+"""Draws resources/MAINICON.ico: a note on a round blue disc at 16, 32, 48 and 256 pixels, 32-bit.
+
+The small sizes are bitmaps; the 256-pixel image is stored as PNG, which is how Windows expects
+images of that size inside an icon (a bitmap would be 256 KiB)."""
 import struct
 import sys
+import zlib
+
+SIZES = [16, 32, 48, 256]
+PNG_FROM = 256  # this size and above are stored as PNG
 
 
 def pixel(x, y, size):
@@ -21,12 +28,15 @@ def pixel(x, y, size):
     return (40, 90, shade, 255)
 
 
-def image(size):
+def rgba_rows(size):
+    """Top-down rows of (r, g, b, a) pixels, sampled at pixel centres."""
+    return [[pixel(x + 0.5, y + 0.5, size) for x in range(size)] for y in range(size)]
+
+
+def bitmap(size):
     rows = []
-    for y in reversed(range(size)):  # bottom-up
-        for x in range(size):
-            r, g, b, a = pixel(x + 0.5, y + 0.5, size)
-            rows.append(struct.pack("BBBB", b, g, r, a))
+    for row in reversed(rgba_rows(size)):  # bottom-up
+        rows.extend(struct.pack("BBBB", b, g, r, a) for r, g, b, a in row)
     xor = b"".join(rows)
     mask_row = ((size + 31) // 32) * 4
     mask = b"\0" * (mask_row * size)
@@ -34,13 +44,22 @@ def image(size):
     return header + xor + mask
 
 
+def png(size):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    raw = b"".join(b"\0" + b"".join(struct.pack("BBBB", *p) for p in row) for row in rgba_rows(size))
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA, no interlace
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
 def main(out):
-    sizes = [16, 32]
-    images = [image(s) for s in sizes]
-    data = struct.pack("<HHH", 0, 1, len(sizes))
-    offset = 6 + 16 * len(sizes)
-    for s, img in zip(sizes, images):
-        data += struct.pack("<BBBBHHII", s, s, 0, 0, 1, 32, len(img), offset)
+    images = [png(s) if s >= PNG_FROM else bitmap(s) for s in SIZES]
+    data = struct.pack("<HHH", 0, 1, len(SIZES))
+    offset = 6 + 16 * len(SIZES)
+    for s, img in zip(SIZES, images):
+        side = s % 256  # 0 stands for 256 in the directory
+        data += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(img), offset)
         offset += len(img)
     with open(out, "wb") as f:
         f.write(data + b"".join(images))

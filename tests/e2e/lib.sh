@@ -83,18 +83,22 @@ e2e_cleanup() {
 # e2e_start [SHOWCMD]: without SHOWCMD the program starts as from a plain command line; with it,
 # through launch.exe with STARTF_USESHOWWINDOW (3 maximised, 7 minimised without activation).
 # Extra environment for the program can be given as E2E_ENV="LC_ALL=ru_RU.UTF-8".
+# With E2E_RUN_DIR set, the program starts in that folder, which already holds it and its files
+# (an unpacked release), and nothing is copied.
 e2e_start() {
-    local dir
-    dir=$(dirname "$E2E_EXE")
-    cp "$E2E_EXE" "$E2E_WORK/"
-    cp "$dir"/*.dll "$E2E_WORK/" 2>/dev/null
-    local root
-    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-    [ -f "$root/samples/PL.DB" ] && cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
+    local dir run=${E2E_RUN_DIR:-$E2E_WORK}
+    if [ -z "${E2E_RUN_DIR:-}" ]; then
+        dir=$(dirname "$E2E_EXE")
+        cp "$E2E_EXE" "$E2E_WORK/"
+        cp "$dir"/*.dll "$E2E_WORK/" 2>/dev/null
+        local root
+        root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+        [ -f "$root/samples/PL.DB" ] && cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
+    fi
     local exe
     exe=$(basename "$E2E_EXE")
     (
-        cd "$E2E_WORK" || exit 99
+        cd "$run" || exit 99
         if [ $# -gt 0 ]; then
             exec env ${E2E_ENV:-} timeout 120 wine "$E2E_TOOLS/launch.exe" "$1" "$exe"
         else

@@ -17,12 +17,16 @@
 //   key T VK [shift]          post a key press (down/up) to T's focused window
 //   boxtext T                 the message text of a message box T, with CR and LF shown as \r \n
 //   press T TEXT | pressid T ID | command T ID | settext T ID TEXT | gettext T ID
+//   version FILE              FILE's version resource as GetFileVersionInfo reads it
+//   icons FILE NAME SIZE...   for each SIZE, the width of the image that the system picks from
+//                             icon group NAME in FILE, once decoded (SIZE:WIDTH, 0 if undecodable)
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 static std::string u8(const wchar_t* w) {
     int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
@@ -129,6 +133,71 @@ static HWND focusOf(HWND h) {
     return gi.hwndFocus;
 }
 
+static int versionInfo(const wchar_t* file) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+    std::vector<char> data(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    if (!size || !GetFileVersionInfoW(file, 0, size, data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) || len < sizeof *fixed) {
+        printf("no version resource (error %lu)\n", GetLastError());
+        return 1;
+    }
+    printf("file=%u.%u.%u.%u product=%u.%u.%u.%u type=%lu os=0x%lx", HIWORD(fixed->dwFileVersionMS),
+           LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS),
+           HIWORD(fixed->dwProductVersionMS), LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
+           LOWORD(fixed->dwProductVersionLS), fixed->dwFileType, fixed->dwFileOS);
+    // the strings of the first language listed
+    WORD* lang = nullptr;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&lang), &len) ||
+        len < 2 * sizeof(WORD)) {
+        printf(" no-translation\n");
+        return 1;
+    }
+    for (const wchar_t* name : {L"FileDescription", L"FileVersion", L"ProductName", L"ProductVersion",
+                                L"OriginalFilename", L"InternalName", L"LegalCopyright"}) {
+        wchar_t path[128];
+        swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", lang[0], lang[1], name);
+        wchar_t* value = nullptr;
+        bool found = VerQueryValueW(data.data(), path, reinterpret_cast<void**>(&value), &len) && value;
+        printf(" %s=[%s]", u8(name).c_str(), found ? u8(value).c_str() : "");
+    }
+    printf("\n");
+    return 0;
+}
+
+static int iconSizes(const wchar_t* file, const wchar_t* name, wchar_t** sizes, int count) {
+    HMODULE m = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC group = m ? FindResourceW(m, name, MAKEINTRESOURCEW(14)) : nullptr;  // RT_GROUP_ICON
+    auto* dir = group ? static_cast<BYTE*>(LockResource(LoadResource(m, group))) : nullptr;
+    if (!dir) {
+        printf("no icon group %s\n", u8(name).c_str());
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        int want = _wtoi(sizes[i]), got = 0;
+        int id = LookupIconIdFromDirectoryEx(dir, TRUE, want, want, LR_DEFAULTCOLOR);
+        HRSRC image = id ? FindResourceW(m, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3)) : nullptr;  // RT_ICON
+        auto* bits = image ? static_cast<BYTE*>(LockResource(LoadResource(m, image))) : nullptr;
+        // width 0: decoded at the size it was stored at
+        HICON icon = bits ? CreateIconFromResourceEx(bits, SizeofResource(m, image), TRUE, 0x00030000, 0, 0, 0) : nullptr;
+        ICONINFO info{};
+        if (icon && GetIconInfo(icon, &info)) {
+            BITMAP bm{};
+            GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+            got = bm.bmWidth;
+            if (info.hbmColor) DeleteObject(info.hbmColor);
+            if (info.hbmMask) DeleteObject(info.hbmMask);
+        }
+        if (icon) DestroyIcon(icon);
+        printf("%s%d:%d", i ? " " : "", want, got);
+    }
+    printf("\n");
+    FreeLibrary(m);
+    return 0;
+}
+
 int main() {
     int argc;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -139,6 +208,8 @@ int main() {
         return 0;
     }
     if (argc < 3) return 64;
+    if (cmd == L"version") return versionInfo(argv[2]);
+    if (cmd == L"icons" && argc > 4) return iconSizes(argv[2], argv[3], argv + 4, argc - 4);
     int ms = argc > 3 ? _wtoi(argv[3]) : 5000;
     if (cmd == L"gone") {
         DWORD t0 = GetTickCount();
