@@ -285,8 +285,13 @@ TWinControl::~TWinControl() {
     DestroyHandle();
 }
 
+// Only a window of a class we registered carries one of our objects in its user data; any
+// other window (a system control, a dialog's child, another module's) may keep anything there.
 TWinControl* TWinControl::FromHandle(HWND hwnd) {
     if (!hwnd) return nullptr;
+    DWORD pid = 0;
+    if (!GetWindowThreadProcessId(hwnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
+    if (GetClassLongPtrA(hwnd, GCLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&StaticWndProc)) return nullptr;
     return reinterpret_cast<TWinControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
@@ -373,7 +378,8 @@ void TWinControl::DestroyHandle() {
 }
 
 LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    TWinControl* self = FromHandle(hwnd);
+    // the window is of our class: its user data is ours
+    auto* self = reinterpret_cast<TWinControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self) {
         if (msg == WM_NCCREATE)
             self = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
