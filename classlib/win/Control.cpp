@@ -354,17 +354,24 @@ void TWinControl::CreateWnd() {
     }
     m_defProc = known->second;
     m_createError = nullptr;
+    // The font exists and is set before the window can be seen: a caption drawn before its font
+    // arrives comes out in the system font, boxes for letters that font lacks.
+    HFONT font = Font().Handle();
+    const bool show = (p.style & WS_VISIBLE) != 0;
     TWinControl* outer = t_creating;
     t_creating = this;
-    HWND hwnd = CreateWindowExA(p.exStyle, p.className.c_str(), p.caption.c_str(), p.style, p.x, p.y, p.width,
-                                p.height, p.parent, nullptr, inst, this);
+    HWND hwnd = CreateWindowExA(p.exStyle, p.className.c_str(), p.caption.c_str(), p.style & ~WS_VISIBLE, p.x,
+                                p.y, p.width, p.height, p.parent, nullptr, inst, this);
     t_creating = outer;
     if (!hwnd) {
         m_handle = nullptr;
         if (m_createError) std::rethrow_exception(std::exchange(m_createError, nullptr));
         throw EOutOfResources("Error creating window");
     }
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), FALSE);
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (show)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWinControl::DestroyWnd() {

@@ -60,6 +60,21 @@ protected:
     }
 };
 
+// A button that notes whether its window could already be seen when its font arrived.
+class TFontWatch : public TButton {
+public:
+    using TButton::TButton;
+    const char* ClassName() const override { return "TFontWatch"; }
+    int fonts = 0;
+    bool visibleAtFirstFont = false;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_SETFONT && fonts++ == 0) visibleAtFirstFont = IsWindowVisible(Handle()) != 0;
+        return TButton::WndProc(msg, wp, lp);
+    }
+};
+
 const char kForm[] =
     "player-desc 1\ncontainer TTestForm TestForm\nLeft int 10\nTop int 10\nWidth int 400\nHeight int 300\n"
     "component TButton A\nLeft int 10\nTop int 10\nTabOrder int 2\nCaption str A\n"
@@ -234,6 +249,21 @@ TEST_F(WinShell, ModalScopeDisablesTheOtherWindowsAndGivesActivationAndFocusBack
     EXPECT_TRUE(IsWindowEnabled(form));
     EXPECT_EQ(GetActiveWindow(), form);
     EXPECT_EQ(GetFocus(), TestForm->C->Handle());
+}
+
+// A control made on a window that is already shown gets its font before it can be painted:
+// a caption drawn in the system font shows boxes for letters that font lacks.
+TEST_F(WinShell, ControlGetsItsFontBeforeItShows) {
+    Application->CreateForm(TestForm);
+    TestForm->Show();
+    auto* late = new TFontWatch(TestForm);
+    late->SetCaption("Late");
+    late->SetParent(TestForm);  // its window is made at once
+    ASSERT_TRUE(late->HandleAllocated());
+    EXPECT_EQ(late->fonts, 1);
+    EXPECT_FALSE(late->visibleAtFirstFont);
+    EXPECT_TRUE(IsWindowVisible(late->Handle()));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(late->Handle(), WM_GETFONT, 0, 0)), late->Font().Handle());
 }
 
 }  // namespace
