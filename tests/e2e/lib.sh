@@ -33,6 +33,18 @@ check_eq() {  # check_eq WHAT ACTUAL EXPECTED
     echo "ok: $1 = $3"
 }
 
+# check_soon WHAT EXPECTED CMD...: waits up to 5 s for CMD to print EXPECTED (asked every 0.1 s).
+check_soon() {
+    local what=$1 want=$2 got i
+    shift 2
+    for ((i = 0; i < 50; i++)); do
+        got=$("$@" 2>/dev/null)
+        [ "$got" = "$want" ] && { echo "ok: $what = $want"; return 0; }
+        sleep 0.1
+    done
+    fail "$what: got [$got], expected [$want]"
+}
+
 check_match() {  # check_match WHAT ACTUAL EXTENDED-REGEX
     if ! [[ "$2" =~ $3 ]]; then fail "$1: [$2] does not match /$3/"; fi
     echo "ok: $1 ~ /$3/"

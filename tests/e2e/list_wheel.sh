@@ -13,21 +13,19 @@ start_list() {
     org=$(field client_origin "$(wt state Form1)")
     IFS=, read -r lx ly _ _ <<<"$(child_rect Form1 TDBLookupListBox)"
     xdotool mousemove $(( ${org%,*} + lx + 40 )) $(( ${org#*,} + ly + 2 + 10 * 13 + 6 )) click 1
-    e2e_until 5 test "$(list_highlighted_row Form1)" = 10 || fail "the click did not select row 10"
-    check_eq "the list has the focus" "$(e2e_focus Form1)" "TDBLookupListBox"
+    check_soon "the click highlights row" 10 list_highlighted_row Form1
+    check_soon "the list has the focus" TDBLookupListBox e2e_focus Form1
 }
 # wheel BUTTON ROW: one notch by the real wheel (X button 5 towards the user, 4 away) over the
 # list; the highlight is then on ROW
 wheel() {
     xdotool click "$1"
-    e2e_until 5 test "$(list_highlighted_row Form1)" = "$2" || fail "after wheel button $1: highlight on row $(list_highlighted_row Form1), expected $2"
-    echo "ok: wheel button $1, highlight on row $2"
+    check_soon "wheel button $1: highlighted row" "$2" list_highlighted_row Form1
 }
 # part DELTA ROW: a part of a notch, as a fine-grained wheel sends it
 part() {
     wt wheel Form1 "$1" >/dev/null
-    e2e_until 5 test "$(list_highlighted_row Form1)" = "$2" || fail "after a delta of $1: highlight on row $(list_highlighted_row Form1), expected $2"
-    echo "ok: delta $1, highlight on row $2"
+    check_soon "wheel delta $1: highlighted row" "$2" list_highlighted_row Form1
 }
 
 start_list

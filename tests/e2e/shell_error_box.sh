@@ -21,10 +21,8 @@ enabled=$(wine "$E2E_TOOLS/wintool.exe" enabled Form1 2>/dev/null | tr -d '\r')
 check_eq "main window disabled while the box is up" "$enabled" "enabled=0"
 wt pressid "$box" 1 >/dev/null
 wt gone "$box" 5000 || fail "box did not close"
-e2e_until 5 test "$(wt enabled Form1)" = enabled=1 || fail "main window not enabled again"
-echo "ok: main window enabled again"
-e2e_until 5 test "$(e2e_focus Form1)" = TMediaPlayer || fail "focus after the box: $(wt focus Form1)"
-echo "ok: the player bar has the focus again"
+check_soon "main window enabled again" "enabled=1" wt enabled Form1
+check_soon "focus back on the player bar" TMediaPlayer e2e_focus Form1
 e2e_close Form1
 e2e_expect_exit 0
 e2e_pass

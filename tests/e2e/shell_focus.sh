@@ -31,10 +31,9 @@ echo "ok: a 300-character entry brings the dialog back"
 wt settext "$dlg" 100 Secret1 >/dev/null
 wt command "$dlg" 1 >/dev/null
 e2e_wait Form1 30000
-e2e_until 5 test "$(e2e_focus Form1)" = TMediaPlayer || fail "focus after the password dialog: $(wt focus Form1)"
-echo "ok: the player bar has the focus"
+check_soon "focus after the password dialog" TMediaPlayer e2e_focus Form1
 e2e_key Tab
-check_eq "keys go on: Tab" "$(e2e_focus Form1)" "TButton"
+check_soon "keys go on: Tab" TButton e2e_focus Form1
 e2e_close Form1
 e2e_expect_exit 0
 
@@ -47,36 +46,35 @@ block=$(( $(od -An -tu1 -j5 -N1 "$E2E_WORK/damaged.DB" | tr -d ' ') * 1024 ))
 printf '\377\177' | dd of="$E2E_WORK/damaged.DB" bs=1 seek=$((header + 2 * block)) conv=notrunc status=none
 E2E_TABLE=$E2E_WORK/damaged.DB e2e_start
 e2e_wait Form1
-e2e_until 5 test "$(e2e_focus Form1)" = TMediaPlayer || fail "no focus on the player bar"
+check_soon "focus on first activation" TMediaPlayer e2e_focus Form1
 e2e_key Tab Tab
-check_eq "the list has the focus" "$(e2e_focus Form1)" "TDBLookupListBox"
+check_soon "the list has the focus" TDBLookupListBox e2e_focus Form1
 e2e_key Down Page_Down   # the first record, then a page on: record 34 on the last row
-check_eq "highlight on the last row" "$(list_highlighted_row Form1)" "33"
+check_soon "highlight on the last row" 33 list_highlighted_row Form1
 e2e_key Page_Down   # the next page lies behind the damaged link
 box="#32770|Player"
 e2e_wait "$box" 5000
 check_match "box text" "$(wt boxtext "$box")" "damaged"
 e2e_key Return
 wt gone "$box" 5000 || fail "box did not close"
-e2e_until 5 test "$(e2e_focus Form1)" = TDBLookupListBox || fail "focus after the box: $(wt focus Form1)"
-echo "ok: the list has the focus again"
-check_eq "the selection stayed" "$(list_highlighted_row Form1)" "33"
+check_soon "focus after the box" TDBLookupListBox e2e_focus Form1
+check_soon "the selection stayed" 33 list_highlighted_row Form1
 e2e_key Up
-check_eq "Up moves the highlight" "$(list_highlighted_row Form1)" "32"
+check_soon "Up moves the highlight" 32 list_highlighted_row Form1
 
 #--- 3. away to another program's window and back by a click on the caption
 (cd "$E2E_WORK" && exec timeout 60 wine notepad) >/dev/null 2>&1 &
 other=$!
 e2e_on_exit "kill $other"
 e2e_wait "Untitled - Notepad" 30000
-e2e_until 10 test "$(field foreground "$(wt state "Untitled - Notepad")")" = 1 || fail "the other window is not in front"
+in_front() { field foreground "$(wt state "$1")"; }
+check_soon "the other window in front" 1 in_front "Untitled - Notepad"
 IFS=, read -r wx wy ww _ <<<"$(field window "$(wt state Form1)")"
 xdotool mousemove $((wx + ww - 100)) $((wy + 10)) click 1   # the caption's right end, clear of the other
-e2e_until 5 test "$(field foreground "$(wt state Form1)")" = 1 || fail "the main window did not come to the front"
-e2e_until 5 test "$(e2e_focus Form1)" = TDBLookupListBox || fail "focus after coming back: $(wt focus Form1)"
-echo "ok: the list has the focus after coming back"
+check_soon "the main window in front again" 1 in_front Form1
+check_soon "focus after coming back" TDBLookupListBox e2e_focus Form1
 e2e_key Up
-check_eq "Up moves the highlight" "$(list_highlighted_row Form1)" "31"
+check_soon "Up moves the highlight" 31 list_highlighted_row Form1
 wt close "Untitled - Notepad" >/dev/null
 wait "$other"
 e2e_close Form1
