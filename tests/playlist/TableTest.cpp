@@ -305,19 +305,27 @@ bool Answer(std::string& password) {
     g_answers.erase(g_answers.begin());
     return true;
 }
+// The prompt answers with these entries in turn, then cancels.
+void AnswerWith(std::vector<std::string> answers) {
+    EnginePlatform().askPassword = Answer;
+    g_answers = std::move(answers);
+    g_asked = 0;
+}
+// A playlist of n records protected by the password "Secret1".
+void WriteProtected(const ScratchDir& dir, int n) {
+    fixtures::TableSpec t = Playlist(n);
+    t.password = "Secret1";
+    dir.Write(t);
+}
 }  // namespace
 
 TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
     ScratchDir dir;
-    fixtures::TableSpec t = Playlist(5);
-    t.password = "Secret1";
-    dir.Write(t);
+    WriteProtected(dir, 5);
     {
         Rig rig;
-        EnginePlatform().askPassword = Answer;
         // more than the engine takes (1..255 bytes) is asked again like a wrong one
-        g_answers = {"wrong", "", std::string(256, 'S'), std::string(300, 'x') + "Secret1", "Secret1"};
-        g_asked = 0;
+        AnswerWith({"wrong", "", std::string(256, 'S'), std::string(300, 'x') + "Secret1", "Secret1"});
         rig.table->Open();
         EXPECT_EQ(g_asked, 5);
         EXPECT_EQ(rig.link.RecordCount(), 5);
@@ -329,9 +337,7 @@ TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
     }
     {
         Rig rig;  // new session: the password is gone
-        EnginePlatform().askPassword = Answer;
-        g_answers = {"wrong"};
-        g_asked = 0;
+        AnswerWith({"wrong"});
         try {
             rig.table->Open();
             ADD_FAILURE() << "opened";
@@ -359,9 +365,7 @@ dbe_status DBE_CALL OpenSayingWrongPassword(dbe_database db, const char* name, c
 
 TEST(Table, WrongPasswordAnswerAsksAgainUntilCancelled) {
     ScratchDir dir;
-    fixtures::TableSpec t = Playlist(3);
-    t.password = "Secret1";
-    dir.Write(t);
+    WriteProtected(dir, 3);
     Rig rig;
     static const auto realLoad = EnginePlatform().load;
     EnginePlatform().load = [](dbe_status& status) -> const dbe_api* {
@@ -371,17 +375,14 @@ TEST(Table, WrongPasswordAnswerAsksAgainUntilCancelled) {
         g_wrongPasswordApi.table_open = OpenSayingWrongPassword;
         return &g_wrongPasswordApi;
     };
-    EnginePlatform().askPassword = Answer;
-    g_answers = {"wrong", "Secret1"};
-    g_asked = 0;
+    AnswerWith({"wrong", "Secret1"});
     rig.table->Open();
     EXPECT_EQ(g_asked, 2);
     EXPECT_EQ(rig.link.RecordCount(), 3);
     rig.table->Close();
     TSession::Shutdown();
 
-    g_answers = {"wrong"};
-    g_asked = 0;
+    AnswerWith({"wrong"});
     EXPECT_THROW(rig.table->Open(), EDBEngineError) << "cancelled after the wrong-password answer";
     EXPECT_EQ(g_asked, 2);
     EXPECT_FALSE(rig.table->Active());
