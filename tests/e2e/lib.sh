@@ -7,6 +7,7 @@
 #   e2e_wait Form1                     # until a visible window of that title exists
 #   line=$(wt state Form1); check_eq "outer size" "$(field window "$line")" "192,114,696,480"
 #   e2e_key Tab                        # a real key press (xdotool) to the focused window
+#   check_soon "focus" TButton e2e_focus Form1   # waits (5 s at most) for a value to show
 #   e2e_close Form1; e2e_expect_exit 0
 #   e2e_pass
 #
