@@ -197,6 +197,9 @@ int main(int argc, char** argv)
                 [&] { m.Scroll(LookupScroll::PageDown); });
         Measure("scroll bar line down", reps, [&] { m.Scroll(LookupScroll::LineDown); });
         Measure("scroll bar page down", reps, [&] { m.Scroll(LookupScroll::PageDown); });
+        Measure("wheel one notch down (3 rows)", reps, [&] { m.Wheel(-120, 3); });
+        Measure("wheel one notch up (3 rows)", reps, [&] { m.Wheel(120, 3); });
+        Measure("wheel, a third of a notch (1 row)", reps, [&] { m.Wheel(-40, 3); });
         m.KeyDown(LookupNavKey::End);
         const LookupKey lastKey = *m.SelectedKey();
         Measure("key brings back an out-of-view record", reps, [&] { m.KeyDown(LookupNavKey::Down); },

@@ -157,8 +157,6 @@ bool LookupListModel::AutoScrollStep(int direction)
 bool LookupListModel::Scroll(LookupScroll code, int thumbPosition)
 {
     if (!Usable()) return false;
-    const int active = m_source->ActiveRecord();
-    const int count = m_source->RecordCount();
     const int page = std::max(m_rows - 1, 1);
     if (code == LookupScroll::Thumb) {
         if (thumbPosition <= 0) code = LookupScroll::Top;
@@ -168,13 +166,31 @@ bool LookupListModel::Scroll(LookupScroll code, int thumbPosition)
         else return false;
     }
     switch (code) {
-    case LookupScroll::LineUp: m_source->MoveBy(-active - 1); break;
-    case LookupScroll::LineDown: m_source->MoveBy(count - active); break;
-    case LookupScroll::PageUp: m_source->MoveBy(-active - page); break;
-    case LookupScroll::PageDown: m_source->MoveBy(count - active + page - 1); break;
+    case LookupScroll::LineUp: return ScrollRows(-1);
+    case LookupScroll::LineDown: return ScrollRows(1);
+    case LookupScroll::PageUp: return ScrollRows(-page);
+    case LookupScroll::PageDown: return ScrollRows(page);
     case LookupScroll::Top: m_source->First(); break;
     case LookupScroll::Bottom: m_source->Last(); break;
     case LookupScroll::Thumb: break;
     }
     return true;
+}
+
+// One move to the record `rows` beyond the near edge: the window shifts by that many rows and
+// is read once, however far it goes.
+bool LookupListModel::ScrollRows(int rows)
+{
+    if (!Usable() || rows == 0) return false;
+    const int active = m_source->ActiveRecord();
+    const int count = m_source->RecordCount();
+    if (rows > 0) m_source->MoveBy(count - active + rows - 1);
+    else m_source->MoveBy(-active + rows);
+    return true;
+}
+
+bool LookupListModel::Wheel(int delta, int linesPerNotch)
+{
+    const int rows = m_wheel.Rows(delta, linesPerNotch, std::max(m_rows - 1, 1));
+    return rows != 0 && ScrollRows(-rows);  // a positive delta turns away from the user: up
 }

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/LookupListText.h"
+#include "core/ScrollMath.h"
 
 // A "Nom" value. Its type is whatever the table stores; equality decides highlighting.
 using LookupKey = std::variant<std::monostate, long long, double, std::string>;
@@ -90,6 +91,10 @@ public:
     int AutoScrollDirection(int y, int clientHeight) const;
     bool AutoScrollStep(int direction);
     bool Scroll(LookupScroll code, int thumbPosition = 0);
+    // Scrolls the rows without changing the selection: positive towards the end.
+    bool ScrollRows(int rows);
+    // A wheel message's delta with the system's lines per notch (scroll::kWheelPage: a page).
+    bool Wheel(int delta, int linesPerNotch);
 
     const std::string& SearchText() const { return m_search; }
     void SetCaseFold(const LookupListCaseFold& fold) { m_fold = fold; }
@@ -107,4 +112,5 @@ private:
     int64_t m_lastCharMs = 0;
     bool m_tracking = false;
     LookupListCaseFold m_fold;
+    scroll::WheelAccumulator m_wheel;
 };

@@ -65,4 +65,17 @@ Rect4 ScaleBounds(Rect4 r, int m, int d) {
     return {left, top, right - left, bottom - top};
 }
 
+int WheelAccumulator::Rows(int delta, int lines, int pageRows) {
+    const long long perNotch = lines == kWheelPage ? pageRows : lines;
+    if (perNotch <= 0 || delta == 0) {
+        m_rest = 0;
+        return 0;
+    }
+    if ((m_rest < 0) != (delta < 0)) m_rest = 0;
+    m_rest += static_cast<long long>(delta) * perNotch;
+    const long long rows = m_rest / kWheelDelta;  // truncates toward zero: the rest keeps its sign
+    m_rest -= rows * kWheelDelta;
+    return static_cast<int>(std::clamp<long long>(rows, -1000000, 1000000));
+}
+
 }  // namespace scroll

@@ -40,4 +40,21 @@ int WholeRowsHeight(int offered, int border, int lineHeight);
 struct Rect4 { int left, top, width, height; };
 Rect4 ScaleBounds(Rect4 r, int m, int d);
 
+// The system's wheel setting for "a page per notch" (WHEEL_PAGESCROLL as a signed value).
+constexpr int kWheelPage = -1;
+constexpr int kWheelDelta = 120;  // one notch
+
+// Turns wheel deltas into whole rows. Fine-grained wheels send parts of a notch; what does not
+// yet make a row is kept for the next message, and dropped when the direction turns.
+class WheelAccumulator {
+public:
+    // Rows to scroll for this delta, positive for a positive delta. `lines` is the system's rows
+    // per notch (0: the wheel does not scroll; kWheelPage: `pageRows` per notch).
+    int Rows(int delta, int lines, int pageRows);
+    void Reset() { m_rest = 0; }
+
+private:
+    long long m_rest = 0;  // in 1/kWheelDelta rows
+};
+
 }  // namespace scroll

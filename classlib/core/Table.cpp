@@ -57,6 +57,17 @@ bool IsBlobType(uint16_t t) {
            t == DBE_FT_GRAPHIC;
 }
 
+// A password the engine refuses to take (longer than it accepts) can open nothing: it is
+// answered as a wrong one is, by asking again. AddPassword has wiped it either way.
+void AddEnteredPassword(TSession& session, std::string& password) {
+    try {
+        session.AddPassword(password);
+    } catch (const EDBEngineError& e) {
+        if (e.ErrorCode() != DBE_E_INVALID_ARGUMENT)
+            throw;
+    }
+}
+
 }  // namespace
 
 TTable::TTable(TComponent* owner) : TDataSet(owner) {}
@@ -137,7 +148,8 @@ TTableType TTable::EffectiveTableType() const {
 
 // Opens the table in the default session's database for DatabaseName: read/write and shared
 // unless asked otherwise; a read-only answer reopens for reading only; a password-protected
-// table asks for passwords until one fits or the prompt is cancelled.
+// table (or one that none of the session's passwords opens) asks for passwords until one fits
+// or the prompt is cancelled.
 void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
     TSession& session = TSession::Default();
     const dbe_api& api = session.Api();
@@ -167,7 +179,7 @@ void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
             m_openedReadOnly = true;
             continue;
         }
-        if (st == DBE_E_INSUFFICIENT_RIGHTS) {
+        if (st == DBE_E_INSUFFICIENT_RIGHTS || st == DBE_E_WRONG_PASSWORD) {
             // Copy the engine's error before the prompt: it is what a cancel reports.
             EDBEngineError error = session.MakeError(st);
             std::string password;
@@ -175,7 +187,7 @@ void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
             if (!ask || !ask(password))
                 throw error;
             if (!password.empty())  // an empty entry simply asks again
-                session.AddPassword(password);
+                AddEnteredPassword(session, password);
             continue;
         }
         session.Raise(st);

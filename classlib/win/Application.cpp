@@ -1,31 +1,15 @@
 #include "win/Application.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "core/Description.h"
 #include "core/Strings.h"
 #include "win/Control.h"
 #include "win/Form.h"
+#include "win/ModalScope.h"
 
 TApplication* Application = nullptr;
 
 namespace {
 constexpr char kAppClass[] = "TApplication";
-
-struct DisabledWindows {
-    std::vector<HWND> list;
-    HWND keep;
-};
-
-BOOL CALLBACK DisableOne(HWND hwnd, LPARAM lp) {
-    auto* d = reinterpret_cast<DisabledWindows*>(lp);
-    if (hwnd != d->keep && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
-        d->list.push_back(hwnd);
-        EnableWindow(hwnd, FALSE);
-    }
-    return TRUE;
-}
 }  // namespace
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {
@@ -191,11 +175,8 @@ int TApplication::ShowMessageBox(const std::string& text, const std::string& cap
         MessageBoxHook(text, caption);
         return IDOK;
     }
-    DisabledWindows d{{}, m_handle};
-    EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&d));
-    int r = MessageBoxA(m_handle, text.c_str(), caption.c_str(), flags);
-    for (HWND h : d.list) EnableWindow(h, TRUE);
-    return r;
+    ModalScope modal(m_handle);
+    return MessageBoxA(m_handle, text.c_str(), caption.c_str(), flags);
 }
 
 void TApplication::Minimize() {

@@ -285,8 +285,13 @@ TWinControl::~TWinControl() {
     DestroyHandle();
 }
 
+// Only a window of a class we registered carries one of our objects in its user data; any
+// other window (a system control, a dialog's child, another module's) may keep anything there.
 TWinControl* TWinControl::FromHandle(HWND hwnd) {
     if (!hwnd) return nullptr;
+    DWORD pid = 0;
+    if (!GetWindowThreadProcessId(hwnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
+    if (GetClassLongPtrA(hwnd, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&StaticWndProc)) return nullptr;
     return reinterpret_cast<TWinControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
@@ -349,17 +354,24 @@ void TWinControl::CreateWnd() {
     }
     m_defProc = known->second;
     m_createError = nullptr;
+    // The font exists and is set before the window can be seen: a caption drawn before its font
+    // arrives comes out in the system font, boxes for letters that font lacks.
+    HFONT font = Font().Handle();
+    const bool show = (p.style & WS_VISIBLE) != 0;
     TWinControl* outer = t_creating;
     t_creating = this;
-    HWND hwnd = CreateWindowExA(p.exStyle, p.className.c_str(), p.caption.c_str(), p.style, p.x, p.y, p.width,
-                                p.height, p.parent, nullptr, inst, this);
+    HWND hwnd = CreateWindowExA(p.exStyle, p.className.c_str(), p.caption.c_str(), p.style & ~WS_VISIBLE, p.x,
+                                p.y, p.width, p.height, p.parent, nullptr, inst, this);
     t_creating = outer;
     if (!hwnd) {
         m_handle = nullptr;
         if (m_createError) std::rethrow_exception(std::exchange(m_createError, nullptr));
         throw EOutOfResources("Error creating window");
     }
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), FALSE);
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (show)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWinControl::DestroyWnd() {
@@ -373,7 +385,8 @@ void TWinControl::DestroyHandle() {
 }
 
 LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    TWinControl* self = FromHandle(hwnd);
+    // the window is of our class: its user data is ours
+    auto* self = reinterpret_cast<TWinControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self) {
         if (msg == WM_NCCREATE)
             self = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);

@@ -6,6 +6,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/DataSource.h"
+#include "core/ScrollMath.h"
 
 namespace {
 constexpr UINT_PTR kAutoScrollTimer = 1;
@@ -257,6 +258,15 @@ LRESULT TDBLookupListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp)
     case WM_CAPTURECHANGED:
         if (m_model.Tracking()) StopTracking();
         break;
+    case WM_MOUSEWHEEL: {
+        // whole rows by the system's setting, through the scroll bar's path
+        UINT lines = 3;
+        if (!SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) lines = 3;
+        const int perNotch = lines == WHEEL_PAGESCROLL ? scroll::kWheelPage
+                                                       : static_cast<int>(std::min<UINT>(lines, 100000));
+        if (m_model.Wheel(GET_WHEEL_DELTA_WPARAM(wp), perNotch)) Changed();
+        return 0;
+    }
     case WM_VSCROLL: {
         LookupScroll code;
         switch (LOWORD(wp)) {

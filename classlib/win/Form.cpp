@@ -225,8 +225,18 @@ void TForm::AlignControls(RECT) {
 
 //--- messages
 
+// The control of this form that has the keyboard focus (or holds the window that has it).
+TWinControl* TForm::FocusedControl() const {
+    for (HWND h = GetFocus(); h && h != m_handle; h = GetParent(h))
+        if (TWinControl* c = FromHandle(h); c && c->ParentForm() == this) return c;
+    return nullptr;
+}
+
 LRESULT TForm::WmActivate(WPARAM wp, LPARAM lp) {
-    if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) {
+    if (LOWORD(wp) == WA_INACTIVE) {
+        // the focus is still ours here; it comes back to this control on the next activation
+        if (TWinControl* c = FocusedControl()) m_activeControl = c;
+    } else if (!HIWORD(wp)) {
         m_activatedOnce = true;
         TWinControl* target = (m_activeControl && m_activeControl->CanFocus()) ? m_activeControl : nullptr;
         if (!target) {

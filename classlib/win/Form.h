@@ -100,6 +100,7 @@ private:
     friend class TApplication;
     void Scroll(int bar, WORD code);
     LRESULT WmActivate(WPARAM wp, LPARAM lp);
+    TWinControl* FocusedControl() const;
     TWindowState m_windowState = wsNormal;
     TWinControl* m_activeControl = nullptr;
     bool m_activatedOnce = false;

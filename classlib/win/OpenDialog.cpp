@@ -3,7 +3,6 @@
 #include <commdlg.h>
 
 #include <cstring>
-#include <vector>
 
 #include "core/ClassRegistry.h"
 #include "core/Exceptions.h"
@@ -11,6 +10,7 @@
 #include "core/Strings.h"
 #include "win/Application.h"
 #include "win/Form.h"
+#include "win/ModalScope.h"
 
 static TRegisterClass<TOpenDialog> registerOpenDialog("TOpenDialog");
 
@@ -41,27 +41,6 @@ const OptionName kOptions[] = {
     {"ofNoLongNames", ofNoLongNames, OFN_NOLONGNAMES},
     {"ofNoDereferenceLinks", ofNoDereferenceLinks, OFN_NODEREFERENCELINKS},
     {"ofEnableSizing", ofEnableSizing, OFN_ENABLESIZING},
-};
-
-// The system disables only the dialog's owner; the program's other top-level windows are
-// disabled here for as long as the dialog is up.
-struct DisabledWindows {
-    explicit DisabledWindows(HWND owner) : m_owner(owner) {
-        EnumThreadWindows(GetCurrentThreadId(), &Collect, reinterpret_cast<LPARAM>(this));
-        for (HWND w : m_windows) EnableWindow(w, FALSE);
-    }
-    ~DisabledWindows() {
-        for (HWND w : m_windows)
-            if (IsWindow(w)) EnableWindow(w, TRUE);
-    }
-    static BOOL CALLBACK Collect(HWND w, LPARAM lp) {
-        auto* self = reinterpret_cast<DisabledWindows*>(lp);
-        if (w != self->m_owner && IsWindowVisible(w) && IsWindowEnabled(w))
-            self->m_windows.push_back(w);
-        return TRUE;
-    }
-    HWND m_owner;
-    std::vector<HWND> m_windows;
 };
 
 HWND DialogOwner(HWND active) {
@@ -133,7 +112,7 @@ bool TOpenDialog::Execute() {
 
     BOOL confirmed;
     {
-        DisabledWindows disabled(owner);
+        ModalScope modal(owner);
         confirmed = ShowHook ? ShowHook(ofn) : GetOpenFileNameA(&ofn);
     }
     if (owner && IsWindow(owner)) SetActiveWindow(owner);

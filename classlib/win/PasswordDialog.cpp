@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "win/ModalScope.h"
+
 namespace {
 
 constexpr int kEditId = 100;
@@ -137,8 +139,9 @@ bool ShowPasswordDialog(std::string& password) {
     t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 40, 50, 14, IDOK, 0x0080, L"OK");
     t.Item(BS_PUSHBUTTON | WS_TABSTOP, 122, 40, 50, 14, IDCANCEL, 0x0080, L"Cancel");
     DialogState state{&password};
-    const INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.Get(),
-                                              GetActiveWindow(), DialogProc,
-                                              reinterpret_cast<LPARAM>(&state));
+    HWND owner = GetActiveWindow();
+    ModalScope modal(owner);
+    const INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.Get(), owner,
+                                              DialogProc, reinterpret_cast<LPARAM>(&state));
     return r == IDOK;
 }

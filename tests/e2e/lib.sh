@@ -7,6 +7,7 @@
 #   e2e_wait Form1                     # until a visible window of that title exists
 #   line=$(wt state Form1); check_eq "outer size" "$(field window "$line")" "192,114,696,480"
 #   e2e_key Tab                        # a real key press (xdotool) to the focused window
+#   check_soon "focus" TButton e2e_focus Form1   # waits (5 s at most) for a value to show
 #   e2e_close Form1; e2e_expect_exit 0
 #   e2e_pass
 #
@@ -31,6 +32,18 @@ fail() {
 check_eq() {  # check_eq WHAT ACTUAL EXPECTED
     if [ "$2" != "$3" ]; then fail "$1: got [$2], expected [$3]"; fi
     echo "ok: $1 = $3"
+}
+
+# check_soon WHAT EXPECTED CMD...: waits up to 5 s for CMD to print EXPECTED (asked every 0.1 s).
+check_soon() {
+    local what=$1 want=$2 got i
+    shift 2
+    for ((i = 0; i < 50; i++)); do
+        got=$("$@" 2>/dev/null)
+        [ "$got" = "$want" ] && { echo "ok: $what = $want"; return 0; }
+        sleep 0.1
+    done
+    fail "$what: got [$got], expected [$want]"
 }
 
 check_match() {  # check_match WHAT ACTUAL EXTENDED-REGEX
@@ -82,7 +95,8 @@ e2e_cleanup() {
 
 # e2e_start [SHOWCMD]: without SHOWCMD the program starts as from a plain command line; with it,
 # through launch.exe with STARTF_USESHOWWINDOW (3 maximised, 7 minimised without activation).
-# Extra environment for the program can be given as E2E_ENV="LC_ALL=ru_RU.UTF-8".
+# Extra environment for the program can be given as E2E_ENV="LC_ALL=ru_RU.UTF-8", another table
+# than samples/PL.DB as E2E_TABLE=path.
 # With E2E_RUN_DIR set, the program starts in that folder, which already holds it and its files
 # (an unpacked release), and nothing is copied.
 e2e_start() {
@@ -93,7 +107,12 @@ e2e_start() {
         cp "$dir"/*.dll "$E2E_WORK/" 2>/dev/null
         local root
         root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-        [ -f "$root/samples/PL.DB" ] && cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
+        # another table comes alone: the sample's companion files (its index) would not fit it
+        if [ -n "${E2E_TABLE:-}" ]; then
+            cp "$E2E_TABLE" "$E2E_WORK/PL.DB" || fail "no table $E2E_TABLE"
+        elif [ -f "$root/samples/PL.DB" ]; then
+            cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
+        fi
     fi
     local exe
     exe=$(basename "$E2E_EXE")
@@ -119,6 +138,35 @@ e2e_key() {
 }
 
 e2e_close() { wt close "$1" >/dev/null; }
+
+# e2e_until SECONDS CMD...: runs CMD every 0.1 s until it succeeds; fails after SECONDS.
+e2e_until() {
+    local limit=$(( $1 * 10 )) i
+    shift
+    for ((i = 0; i < limit; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# box_buttons TITLE: the ids of the visible buttons of a message box, e.g. "1" for OK alone.
+box_buttons() { wt dump "$1" | grep 'class=\[Button\]' | grep 'visible=1' | grep -o 'id=[0-9]*' | cut -d= -f2 | paste -sd' '; }
+
+# e2e_focus TITLE: the class of the window that has the keyboard focus in TITLE's thread.
+e2e_focus() { field class "$(wt focus "$1")"; }
+
+# list_highlighted_row TITLE: the row of TITLE's list drawn in the highlight colour, read from
+# the screen (one pixel near the right end of each row, past the titles); -1 when none is.
+list_highlighted_row() {
+    local org lx ly lw lh x y
+    org=$(field client_origin "$(wt state "$1")")
+    IFS=, read -r lx ly lw lh <<<"$(child_rect "$1" TDBLookupListBox)"
+    x=$(( ${org%,*} + lx + 2 + 190 )); y=$(( ${org#*,} + ly + 2 ))
+    import -window root png:- 2>/dev/null | convert - -crop "1x$((lh - 4))+$x+$y" +repage txt:- |
+        awk -F'[,: ]+' 'NR > 1 && $2 % 13 == 6 && $0 !~ /#FFFFFF/ { print int($2 / 13); found = 1; exit }
+                        END { if (!found) print -1 }'
+}
 
 # e2e_expect_exit CODE: waits for the program to end and checks its exit code.
 e2e_expect_exit() {

@@ -5,6 +5,7 @@
 //   buttonrect TITLE   screen rectangle of the push button in window TITLE
 //   dialog MS          waits for the open-file dialog; prints its rect, the screen size, the
 //                      name box text and whether the main window is enabled
+//   files              the names the open-file dialog's list shows, one a line, sorted
 //   settext TEXT       types TEXT into the dialog's name box
 //   ok | cancel        confirms / cancels the dialog
 //   box MS             waits for a message box of the program; prints its caption and text
@@ -12,12 +13,15 @@
 //   close TITLE        posts WM_CLOSE
 //   gone TITLE MS      waits until no visible window has that title
 #include <windows.h>
+#include <commctrl.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr UINT kPlayerProbeMessage = WM_USER + 0x501;
@@ -119,6 +123,38 @@ unsigned DrawnMask(HWND bar, int count) {
     ReleaseDC(nullptr, dc);
     return mask;
 }
+// The item texts of a list view in another process: the text buffer and the item structure the
+// list fills must live in that process.
+std::vector<std::wstring> ListViewTexts(HWND list) {
+    std::vector<std::wstring> out;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return out;
+    constexpr int kChars = 512;
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+    if (remote) {
+        auto* remoteText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+        const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            LVITEMW item{};
+            item.iSubItem = 0;
+            item.pszText = remoteText;
+            item.cchTextMax = kChars;
+            WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+            SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(remote));
+            wchar_t text[kChars] = L"";
+            ReadProcessMemory(process, remoteText, text, sizeof text, nullptr);
+            text[kChars - 1] = 0;
+            out.push_back(text);
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    std::sort(out.begin(), out.end());
+    return out;
+}
 }  // namespace
 
 int main() {
@@ -173,6 +209,14 @@ int main() {
         printf("type=[%s]\n", U8(Text(GetDlgItem(d, 1136)).c_str()).c_str());
         HWND readOnly = GetDlgItem(d, 1040);
         printf("readonly_visible=%d\n", readOnly && IsWindowVisible(readOnly) ? 1 : 0);
+        return 0;
+    }
+    if (verb == L"files") {
+        HWND d = WaitDialog(false, 5000);
+        if (!d) { printf("no dialog\n"); return 1; }
+        HWND list = ChildOfClass(d, L"SysListView32");
+        if (!list) { printf("no list\n"); return 2; }
+        for (const std::wstring& name : ListViewTexts(list)) printf("%s\n", U8(name.c_str()).c_str());
         return 0;
     }
     if (verb == L"dump") {  // children of the open-file dialog, for diagnosis

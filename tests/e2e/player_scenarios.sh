@@ -151,8 +151,10 @@ is() { [ "$1" = "$2" ]; }
 case "$scenario" in
   play)
     # A .wav chosen in the real dialog plays with the file's pitch; the dialog is placed
-    # centred left to right, a third of the free height above, with the window disabled.
+    # centred left to right, a third of the free height above, with the window disabled; its
+    # list shows the files of the five stored patterns and no others.
     tone "$work/a440.wav" 440 2
+    for f in a.mp3 b.wav c.ogg d.acc e.wma F.WMA g.aac h.mid i.txt j.mp3.txt; do : >"$work/$f"; done
     start_player
     capture_start "$work/cap.wav"
     d=$(show_dialog)
@@ -164,6 +166,9 @@ case "$scenario" in
     check "main window disabled while the dialog is up" is "$(field form_enabled "$d")" 0
     check "the filter's one entry is offered" is "$(bracketed type "$d")" audio
     check "no read-only check box" is "$(field readonly_visible "$d")" 0
+    listed() { probe files | paste -sd' '; }
+    want=$(cd "$work" && ls | grep -iE '\.(mp3|wav|ogg|acc|wma)$' | LC_ALL=C sort | paste -sd' ')
+    check_soon "the dialog lists the files of the five patterns and no others" "$want" listed
     probe settext "$(winpath "$work/a440.wav")" >/dev/null
     probe ok >/dev/null
     check "the file played to its end" play_through 20
@@ -228,7 +233,7 @@ case "$scenario" in
     # Choosing the file that is already playing plays it again from its start: the file opens
     # with a second of 660 Hz, which is heard again after it is chosen a second time.
     sox -n -r 44100 -c 2 -b 16 "$work/head.wav" synth 1 sine 660 vol 0.5
-    tone "$work/body.wav" 440 4
+    tone "$work/body.wav" 440 8
     sox "$work/head.wav" "$work/body.wav" "$work/song.wav"
     start_player
     open_file "$work/song.wav"
@@ -242,6 +247,15 @@ case "$scenario" in
     s660=$(sounding "$work/cap.wav" 600-720)
     log "660 Hz after choosing it again: $s660 s"
     check "the file started again from its beginning" between "$s660" 0.8 1.2
+    # Cancel leaves it playing on: no box, and no start from its beginning
+    capture_start "$work/cap2.wav"
+    show_dialog >/dev/null
+    probe cancel >/dev/null
+    sleep 1
+    capture_stop
+    check "no box after Cancel" is "$(probe box 300)" "no box"
+    check "no restart after Cancel: no 660 Hz" between "$(sounding "$work/cap2.wav" 600-720)" 0 0.05
+    check "it plays on after Cancel" between "$(sounding "$work/cap2.wav" 380-500)" 0.8 8
     close_player
     ;;
 
@@ -264,7 +278,7 @@ case "$scenario" in
     capture_stop
     check "the earlier file no longer plays" between "$(sounding "$work/cap.wav")" 0 0.05
     e2e_key Return
-    sleep 0.3
+    check_soon "the button has the focus again" TButton e2e_focus Form1
     st=$(bar_state); log "$st"
     check "all nine buttons greyed" is "$(field usable "$st")" 0x000
     check "all nine drawn greyed" is "$(field drawn "$st")" 0x000
@@ -288,7 +302,8 @@ case "$scenario" in
       "No MCI device open."
     check "error box caption is the application title" is "$(bracketed caption "$box")" "Player"
     e2e_key Return
-    sleep 0.3
+    bar_focus() { field hasfocus "$(bar_state)"; }
+    check_soon "the bar has the focus again" 1 bar_focus
     close_player
     ;;
 
@@ -366,21 +381,27 @@ case "$scenario" in
     check "closing stopped the sound" between "$s" 0.2 4
     ;;
 
-  mp3)
-    # An mp3 plays through the system's own decoders.
-    command -v lame >/dev/null || fail "lame is needed to make the mp3"
+  mp3|wma)
+    # An .mp3 (made with lame) and a .wma (ffmpeg's wmav2 encoder) play through the system's
+    # own decoders.
     tone "$work/t.wav" 440 2
-    lame --quiet -b 64 "$work/t.wav" "$work/tone.mp3"
+    if [ "$scenario" = mp3 ]; then
+      command -v lame >/dev/null || fail "lame is needed to make the mp3"
+      lame --quiet -b 64 "$work/t.wav" "$work/tone.mp3"
+    else
+      command -v ffmpeg >/dev/null || fail "ffmpeg is needed to make the wma"
+      ffmpeg -loglevel error -i "$work/t.wav" -c:a wmav2 -b:a 64k "$work/tone.wma" || fail "ffmpeg made no wma"
+    fi
     start_player
     capture_start "$work/cap.wav"
-    open_file "$work/tone.mp3"
+    open_file "$work/tone.$scenario"
     box=$(probe box 300)
-    [ "$box" = "no box" ] || fail "opening the mp3 failed: $box"
-    check "the mp3 played to its end" play_through 20
+    [ "$box" = "no box" ] || fail "opening the $scenario failed: $box"
+    check "the $scenario played to its end" play_through 20
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
-    check "the mp3 was heard" between "$s" 1.5 3
+    check "the $scenario was heard" between "$s" 1.5 3
     check "at its pitch" near_hz "$p" 440
     close_player
     ;;

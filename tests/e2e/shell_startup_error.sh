@@ -11,6 +11,8 @@ text=$(wt boxtext "$box")
 check_match "box text" "$text" '^Exception EDBEngineError in module startup_error\.exe at [0-9A-F]{8}\.\\r\\nTable PL\.DB does not exist!\.\\r\\n$'
 state=$(wt state "$box")
 check_eq "box has no owner" "$(field owner "$state")" ""
+check_eq "stop icon" "$(wt boxicon "$box")" "hand"
+check_eq "OK alone" "$(box_buttons "$box")" "1"
 check_eq "the window was never shown" "$(wt list | grep -c 'title=\[Never shown\]')" "0"
 
 # the address, relative to the module, lies in the function that raised

@@ -15,7 +15,11 @@
 //   resizeclient T W H        resize T so that its client area is W x H (bars included)
 //   scroll T h|v CODE         post WM_HSCROLL/WM_VSCROLL with a scroll code to T
 //   key T VK [shift]          post a key press (down/up) to T's focused window
+//   wheel T DELTA             post a mouse wheel turn (120 a notch away from the user) to T's
+//                             focused window, at the pointer's place
 //   boxtext T                 the message text of a message box T, with CR and LF shown as \r \n
+//   boxicon T                 which system icon the message box T shows, read from the screen:
+//                             hand, exclamation, question, asterisk, none or unknown
 //   press T TEXT | pressid T ID | command T ID | settext T ID TEXT | gettext T ID
 //   version FILE              FILE's version resource as GetFileVersionInfo reads it
 //   icons FILE NAME SIZE...   for each SIZE, the width of the image that the system picks from
@@ -198,6 +202,47 @@ static int iconSizes(const wchar_t* file, const wchar_t* name, wchar_t** sizes, 
     return 0;
 }
 
+// Whether the icon's opaque pixels, drawn at (x, y) on the screen, are those on the screen now.
+// The opaque ones are those that come out the same on a black and on a white ground.
+static bool iconShownAt(HICON icon, int x, int y) {
+    const int n = 32;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP onBlack = CreateCompatibleBitmap(screen, n, n), onWhite = CreateCompatibleBitmap(screen, n, n);
+    RECT all{0, 0, n, n};
+    HGDIOBJ old = SelectObject(mem, onWhite);
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(mem, 0, 0, icon, n, n, 0, nullptr, DI_NORMAL);
+    COLORREF white[32][32], black[32][32];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) white[j][i] = GetPixel(mem, i, j);
+    SelectObject(mem, onBlack);
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DrawIconEx(mem, 0, 0, icon, n, n, 0, nullptr, DI_NORMAL);
+    int opaque = 0, same = 0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            black[j][i] = GetPixel(mem, i, j);
+            if (black[j][i] != white[j][i]) continue;
+            ++opaque;
+            if (GetPixel(screen, x + i, y + j) == black[j][i]) ++same;
+        }
+    SelectObject(mem, old);
+    DeleteObject(onBlack);
+    DeleteObject(onWhite);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return opaque > 0 && same == opaque;
+}
+
+static BOOL CALLBACK iconchild(HWND h, LPARAM lp) {
+    if (cls(h) == "Static" && (GetWindowLongW(h, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 int main() {
     int argc;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -254,6 +299,25 @@ int main() {
         printf("%s\n", out.c_str());
         return 0;
     }
+    if (cmd == L"boxicon") {
+        HWND icon = nullptr;
+        EnumChildWindows(h, iconchild, reinterpret_cast<LPARAM>(&icon));
+        if (!icon || !IsWindowVisible(icon)) {
+            printf("none\n");
+            return 0;
+        }
+        RECT r;
+        GetWindowRect(icon, &r);
+        const struct { int id; const char* name; } kinds[] = {
+            {32513, "hand"}, {32515, "exclamation"}, {32514, "question"}, {32516, "asterisk"}};  // IDI_*
+        for (const auto& k : kinds)
+            if (iconShownAt(LoadIconW(nullptr, MAKEINTRESOURCEW(k.id)), r.left, r.top)) {
+                printf("%s\n", k.name);
+                return 0;
+            }
+        printf("unknown\n");
+        return 0;
+    }
     if (cmd == L"focus") {
         HWND f = focusOf(h);
         if (!f) {
@@ -308,6 +372,14 @@ int main() {
             SetKeyboardState(keys);
         }
         AttachThreadInput(GetCurrentThreadId(), tid, FALSE);
+        return 0;
+    }
+    if (cmd == L"wheel") {
+        HWND f = focusOf(h);
+        if (!f) return 2;
+        POINT at{};
+        GetCursorPos(&at);
+        PostMessageW(f, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(_wtoi(argv[3]))), MAKELPARAM(at.x, at.y));
         return 0;
     }
     if (cmd == L"command") {

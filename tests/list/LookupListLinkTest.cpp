@@ -175,6 +175,7 @@ TEST(LookupListLink, ListActionsFetchRecordsInProportionToTheRows)
             {"PageDown", [&] { rig.model.KeyDown(LookupNavKey::PageDown); }},
             {"click", [&] { rig.model.MouseDown(20 * 13); rig.model.MouseUp(); }},
             {"LineDown", [&] { rig.model.Scroll(LookupScroll::LineDown); }},
+            {"wheel, 3 notches", [&] { rig.model.Wheel(-360, 3); }},
         };
         for (const Action& a : actions) {
             rig.table->fetched = 0;

@@ -189,6 +189,32 @@ TEST(LookupList, ScrollBarScrollsWithoutChangingTheSelection)
     }
 }
 
+TEST(LookupList, WheelScrollsWholeRowsWithoutChangingTheSelection)
+{
+    ListFixture f(40);
+    f.model.MouseDown(2 * 13);
+    f.model.MouseUp();
+    struct Step { int delta, lines, top; long reads; };
+    const Step steps[] = {
+        {-120, 3, 3, 3},                  // a notch towards the user: 3 rows on
+        {-40, 3, 4, 1},                   // a third of a notch: one row
+        {120, 3, 1, 3},
+        {120, 3, 0, 1},                   // stops at the beginning
+        {-120, scroll::kWheelPage, 4, 4}, // a page: one row less than the rows
+        {-120 * 20, 3, 35, 31},           // stops at the end
+        {-120, 3, 35, 0},
+    };
+    for (const Step& s : steps) {
+        f.source.reads = 0;
+        f.model.Wheel(s.delta, s.lines);
+        EXPECT_EQ(f.source.Top(), s.top) << "delta " << s.delta;
+        EXPECT_EQ(f.source.reads, s.reads) << "only the rows that come into view are read";
+        EXPECT_EQ(f.Key(), 2) << "the selected key stays";
+    }
+    f.source.active = false;
+    EXPECT_FALSE(f.model.Wheel(-120, 3));
+}
+
 TEST(LookupList, KeyBringsAnOutOfViewSelectionBackNearTheMiddleWithoutMoving)
 {
     ListFixture f(100, 9);

@@ -305,32 +305,39 @@ bool Answer(std::string& password) {
     g_answers.erase(g_answers.begin());
     return true;
 }
+// The prompt answers with these entries in turn, then cancels.
+void AnswerWith(std::vector<std::string> answers) {
+    EnginePlatform().askPassword = Answer;
+    g_answers = std::move(answers);
+    g_asked = 0;
+}
+// A playlist of n records protected by the password "Secret1".
+void WriteProtected(const ScratchDir& dir, int n) {
+    fixtures::TableSpec t = Playlist(n);
+    t.password = "Secret1";
+    dir.Write(t);
+}
 }  // namespace
 
 TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
     ScratchDir dir;
-    fixtures::TableSpec t = Playlist(5);
-    t.password = "Secret1";
-    dir.Write(t);
+    WriteProtected(dir, 5);
     {
         Rig rig;
-        EnginePlatform().askPassword = Answer;
-        g_answers = {"wrong", "", "Secret1"};
-        g_asked = 0;
+        // more than the engine takes (1..255 bytes) is asked again like a wrong one
+        AnswerWith({"wrong", "", std::string(256, 'S'), std::string(300, 'x') + "Secret1", "Secret1"});
         rig.table->Open();
-        EXPECT_EQ(g_asked, 3);
+        EXPECT_EQ(g_asked, 5);
         EXPECT_EQ(rig.link.RecordCount(), 5);
         EXPECT_EQ(rig.link.RecordDisplayText(0, *rig.table->FieldByName("Track")), Title(1));
         // The session remembers it: reopening asks nothing.
         rig.table->Close();
         rig.table->Open();
-        EXPECT_EQ(g_asked, 3);
+        EXPECT_EQ(g_asked, 5);
     }
     {
         Rig rig;  // new session: the password is gone
-        EnginePlatform().askPassword = Answer;
-        g_answers = {"wrong"};
-        g_asked = 0;
+        AnswerWith({"wrong"});
         try {
             rig.table->Open();
             ADD_FAILURE() << "opened";
@@ -341,6 +348,44 @@ TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
         EXPECT_EQ(g_asked, 2);
         EXPECT_FALSE(rig.table->Active());
     }
+}
+
+namespace {
+// The engine as it answers when the session holds passwords but none opens the table.
+const dbe_api* g_realApi = nullptr;
+dbe_api g_wrongPasswordApi;
+dbe_status DBE_CALL OpenSayingWrongPassword(dbe_database db, const char* name, const char* driver,
+                                            uint32_t flags, dbe_cursor* out) {
+    const dbe_status st = g_realApi->table_open(db, name, driver, flags, out);
+    if (st == DBE_E_INSUFFICIENT_RIGHTS && g_asked > 0)
+        return DBE_E_WRONG_PASSWORD;
+    return st;
+}
+}  // namespace
+
+TEST(Table, WrongPasswordAnswerAsksAgainUntilCancelled) {
+    ScratchDir dir;
+    WriteProtected(dir, 3);
+    Rig rig;
+    static const auto realLoad = EnginePlatform().load;
+    EnginePlatform().load = [](dbe_status& status) -> const dbe_api* {
+        g_realApi = realLoad(status);
+        if (!g_realApi) return nullptr;
+        g_wrongPasswordApi = *g_realApi;
+        g_wrongPasswordApi.table_open = OpenSayingWrongPassword;
+        return &g_wrongPasswordApi;
+    };
+    AnswerWith({"wrong", "Secret1"});
+    rig.table->Open();
+    EXPECT_EQ(g_asked, 2);
+    EXPECT_EQ(rig.link.RecordCount(), 3);
+    rig.table->Close();
+    TSession::Shutdown();
+
+    AnswerWith({"wrong"});
+    EXPECT_THROW(rig.table->Open(), EDBEngineError) << "cancelled after the wrong-password answer";
+    EXPECT_EQ(g_asked, 2);
+    EXPECT_FALSE(rig.table->Active());
 }
 
 TEST(Table, EngineThatCannotStartRaisesTheInitialisationError) {

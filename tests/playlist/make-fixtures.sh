@@ -10,3 +10,5 @@ mkdir -p "$out"
 "$pltable" "$out/password.DB" --records 10 --password Secret1
 "$pltable" "$out/notrack.DB" --fields Nom:I,Title:A40 --records 5
 "$pltable" "$out/nonom.DB" --fields Id:I,Title:A40 --records 5
+# four 2 KiB blocks of 31 records (an end-to-end scenario damages the second block's link)
+"$pltable" "$out/long.DB" --records 100

@@ -1,6 +1,8 @@
 // Scroll bars, extents, whole rows and density scaling of the main window's layout.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/ScrollMath.h"
 
 namespace {
@@ -80,6 +82,33 @@ TEST(Scaling, EdgesScaleAndSizesFollow) {
     r = scroll::ScaleBounds({280, 16, 75, 25}, 13, 13);
     EXPECT_EQ(r.left, 280);
     EXPECT_EQ(r.width, 75);
+}
+
+// Each case is a run of wheel messages on one accumulator; the rows each message scrolls.
+TEST(Wheel, WholeRowsFromNotchesAndPartsOfNotches) {
+    struct Case {
+        const char* what;
+        int lines;
+        std::vector<int> deltas;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"one notch each way, 3 rows", 3, {120, -120}, {3, -3}},
+        {"a third of a notch is a row", 3, {40, 40, 40}, {1, 1, 1}},
+        {"parts below a row are kept", 3, {20, 20, 20, 20, 20, 20}, {0, 1, 0, 1, 0, 1}},
+        {"one row per notch, parts sum up", 1, {60, 30, 30, 120}, {0, 0, 1, 1}},
+        {"turning drops what was kept", 1, {100, -100, -20}, {0, 0, -1}},
+        {"7 rows per notch in steps of 30", 7, {30, 30, 30, 30}, {1, 2, 2, 2}},
+        {"two notches in one message", 3, {240, -360}, {6, -9}},
+        {"a page per notch (5 rows here)", scroll::kWheelPage, {120, -60, -60}, {5, -2, -3}},
+        {"0 rows: the wheel does not scroll", 0, {120, 120}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        scroll::WheelAccumulator acc;
+        std::vector<int> got;
+        for (int d : c.deltas) got.push_back(acc.Rows(d, c.lines, 5));
+        EXPECT_EQ(got, c.rows) << c.what;
+    }
 }
 
 }  // namespace

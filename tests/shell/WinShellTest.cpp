@@ -12,6 +12,7 @@
 #include "win/Application.h"
 #include "win/Button.h"
 #include "win/Form.h"
+#include "win/ModalScope.h"
 
 namespace {
 
@@ -56,6 +57,21 @@ protected:
             throw EMCIDeviceError("The specified device is not open");
         }
         return TWinControl::WndProc(msg, wp, lp);
+    }
+};
+
+// A button that notes whether its window could already be seen when its font arrived.
+class TFontWatch : public TButton {
+public:
+    using TButton::TButton;
+    const char* ClassName() const override { return "TFontWatch"; }
+    int fonts = 0;
+    bool visibleAtFirstFont = false;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_SETFONT && fonts++ == 0) visibleAtFirstFont = IsWindowVisible(Handle()) != 0;
+        return TButton::WndProc(msg, wp, lp);
     }
 };
 
@@ -191,6 +207,63 @@ TEST_F(WinShell, TabOrderWalksStoredOrderAndWraps) {
     EXPECT_EQ(TestForm->ActiveControl(), TestForm->B);
     TestForm->C->DialogKey(VK_DOWN);
     EXPECT_EQ(TestForm->ActiveControl(), TestForm->A);
+}
+
+// A system control (or any window not of our classes) may keep anything in its user data: it is
+// never taken for one of our controls, so its notifications reach no object of ours.
+TEST_F(WinShell, ReflectionAndLookupTrustOnlyWindowsOfOurClasses) {
+    Application->CreateForm(TestForm);
+    HWND form = TestForm->Handle();
+    HWND system = CreateWindowExA(0, "BUTTON", "system", WS_CHILD | WS_VISIBLE, 0, 50, 50, 20, form,
+                                  reinterpret_cast<HMENU>(77), GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(system, nullptr);
+    SetWindowLongPtrA(system, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(TestForm->B));
+    SendMessageA(form, WM_COMMAND, MAKEWPARAM(77, BN_CLICKED), reinterpret_cast<LPARAM>(system));
+    EXPECT_EQ(TestForm->clicks, 0);
+    EXPECT_EQ(TWinControl::FromHandle(system), nullptr);
+    EXPECT_EQ(TWinControl::FromHandle(Application->Handle()), nullptr) << "its user data is the application";
+    EXPECT_EQ(TWinControl::FromHandle(TestForm->B->Handle()), TestForm->B);
+    EXPECT_EQ(TWinControl::FromHandle(form), TestForm);
+    DestroyWindow(system);
+}
+
+// Disabling the window that holds the focus takes the focus away; the scope gives it back.
+TEST_F(WinShell, ModalScopeDisablesTheOtherWindowsAndGivesActivationAndFocusBack) {
+    Application->CreateForm(TestForm);
+    TestForm->Show();
+    HWND form = TestForm->Handle();
+    SetForegroundWindow(form);
+    TestForm->C->SetFocus();
+    ASSERT_EQ(GetFocus(), TestForm->C->Handle());
+    {
+        ModalScope modal(Application->Handle());
+        EXPECT_FALSE(IsWindowEnabled(form));
+        EXPECT_TRUE(IsWindowEnabled(Application->Handle())) << "the box's owner is left to the system";
+        // a box owned by the application's window takes the focus and goes, as a message box does
+        HWND box = CreateWindowExA(0, "BUTTON", "box", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20,
+                                   Application->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        SetActiveWindow(box);
+        SetFocus(box);
+        DestroyWindow(box);
+    }
+    EXPECT_TRUE(IsWindowEnabled(form));
+    EXPECT_EQ(GetActiveWindow(), form);
+    EXPECT_EQ(GetFocus(), TestForm->C->Handle());
+}
+
+// A control made on a window that is already shown gets its font before it can be painted:
+// a caption drawn in the system font shows boxes for letters that font lacks.
+TEST_F(WinShell, ControlGetsItsFontBeforeItShows) {
+    Application->CreateForm(TestForm);
+    TestForm->Show();
+    auto* late = new TFontWatch(TestForm);
+    late->SetCaption("Late");
+    late->SetParent(TestForm);  // its window is made at once
+    ASSERT_TRUE(late->HandleAllocated());
+    EXPECT_EQ(late->fonts, 1);
+    EXPECT_FALSE(late->visibleAtFirstFont);
+    EXPECT_TRUE(IsWindowVisible(late->Handle()));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(late->Handle(), WM_GETFONT, 0, 0)), late->Font().Handle());
 }
 
 }  // namespace
