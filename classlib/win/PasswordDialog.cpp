@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <engineclient/Secret.h>
+
 namespace {
 
 constexpr int kEditId = 100;
@@ -12,12 +14,6 @@ constexpr int kEditId = 100;
 struct DialogState {
     std::string* password;
 };
-
-void Wipe(char* p, std::size_t n) {
-    volatile char* v = p;
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = 0;
-}
 
 // Overwrites the edit's text in place, then empties it, so no copy stays in its buffer.
 void ClearEdit(HWND edit) {
@@ -55,7 +51,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 std::vector<char> buf(static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1);
                 GetWindowTextA(edit, buf.data(), static_cast<int>(buf.size()));
                 state->password->assign(buf.data());
-                Wipe(buf.data(), buf.size());
+                engineclient::Wipe(buf.data(), buf.size());
                 ClearEdit(edit);
                 EndDialog(dlg, IDOK);
                 return TRUE;
