@@ -1,11 +1,13 @@
 // tabledump's speed and memory on generated tables of 1,000 and 1,000,000 records of 70 bytes
 // (Nom long key, Track alpha 60 with Cyrillic text in 1251, Len short, Added date):
-//   plain read   the table file's bytes read in 64 KiB pieces and summed: the floor
+//   plain read   the table file's bytes read in 64 KiB pieces and summed one after the other:
+//                the floor the ratios are taken over; the same with a vectorised sum, which
+//                measures little more than memory bandwidth, is shown beside it
 //   engine scan  the engine benchmark's walk (bench/engine): per record the Nom value, the
 //                Track text and a move by one
 //   tabledump    the real program, run as a child with its output sent to /dev/null (and with
 //                --json, and --csv); peak memory is the child's maximum resident set
-// Times are CPU time (user + system), best of three: the machine is shared, so wall time says
+// Times are CPU time (user + system), best of five: the machine is shared, so wall time says
 // more about the others' load. Ratios are over the plain read of the same run.
 // Usage: tabledump_bench [path/to/tabledump] [work directory]
 #include <fcntl.h>
@@ -26,6 +28,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Results are stored here so that the work producing them is not optimised away.
+volatile uint64_t g_sink = 0;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -68,7 +73,23 @@ void KeepBest(Run& best, const Run& r, int attempt) {
         best = r;
 }
 
-Run PlainRead(const std::string& path) {
+uint64_t SumVectorised(const unsigned char* p, std::size_t n) {
+    uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += p[i];
+    return sum;
+}
+
+// The same sum one byte after the other, as a plain reading loop does it.
+__attribute__((optimize("no-tree-vectorize"))) uint64_t SumBytes(const unsigned char* p,
+                                                                 std::size_t n) {
+    uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += p[i];
+    return sum;
+}
+
+Run PlainRead(const std::string& path, bool vectorised) {
     Run result;
     const auto start = Clock::now();
     const double cpuStart = SelfCpuSeconds();
@@ -78,15 +99,14 @@ Run PlainRead(const std::string& path) {
     static unsigned char buf[1 << 16];
     uint64_t sum = 0;
     for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
-        for (ssize_t i = 0; i < n; ++i)
-            sum += buf[i];
+        sum += vectorised ? SumVectorised(buf, static_cast<std::size_t>(n))
+                          : SumBytes(buf, static_cast<std::size_t>(n));
         result.count += static_cast<uint64_t>(n);
     }
     close(fd);
     result.seconds = Seconds(start);
     result.cpu = SelfCpuSeconds() - cpuStart;
-    if (sum == 42)
-        std::fputs("", stdout);  // keeps the sum from being optimised away
+    g_sink = sum;
     return result;
 }
 
@@ -117,8 +137,7 @@ Run EngineScan(const std::string& path) {
                     break;
             }
         }
-        if (sum == 42)
-            std::fputs("", stdout);
+        g_sink = static_cast<uint64_t>(sum);
         result.seconds = Seconds(start);
         result.cpu = SelfCpuSeconds() - cpuStart;
         (void)dbe_cursor_close(c);
@@ -178,7 +197,7 @@ int main(int argc, char** argv) {
     std::string cmd = "mkdir -p '" + dir + "'";
     if (std::system(cmd.c_str()) != 0)
         return 1;
-    constexpr int kRuns = 3;
+    constexpr int kRuns = 5;
     std::printf("seconds of CPU time (user + system), best of %d; wall time in brackets\n", kRuns);
     long rss1k = 0;
     for (int n : {1000, 1000000}) {
@@ -188,9 +207,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const char* options[] = {nullptr, "--json", "--csv"};
-        Run plain, scan, dumps[3];
+        Run plain, wide, scan, dumps[3];
         for (int r = 0; r < kRuns; ++r) {
-            KeepBest(plain, PlainRead(path), r);
+            KeepBest(plain, PlainRead(path, false), r);
+            KeepBest(wide, PlainRead(path, true), r);
             KeepBest(scan, EngineScan(path), r);
             for (int o = 0; o < 3; ++o) {
                 const Run d = RunTool(tool, path, options[o]);
@@ -220,6 +240,7 @@ int main(int argc, char** argv) {
             std::printf("\n");
         };
         line("plain read", plain);
+        line("  (sum vectorised)", wide);
         line("engine scan", scan);
         line("tabledump >/dev/null", dumps[0]);
         line("tabledump --json", dumps[1]);

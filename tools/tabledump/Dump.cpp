@@ -218,17 +218,19 @@ private:
         return st;
     }
 
+    // An Alpha value is its bytes before the first NUL; none at all is blank.
     dbe_status Alpha(uint16_t number) {
-        uint32_t length = 0;
-        int32_t blank = 0;
-        if (const dbe_status st = Text(number, length, blank))
+        uint32_t copied = 0, length = 0;
+        if (const dbe_status st = m_api.cursor_bytes(m_cursor, number, 0, m_raw.data(),
+                                                     static_cast<uint32_t>(m_raw.size()), &copied,
+                                                     &length))
             return st;
-        if (blank) {
+        if (length == 0) {
             m_p.Null();
             return DBE_OK;
         }
         m_value.clear();
-        m_text.Append(m_value, std::string_view(m_raw.data(), length));
+        m_text.Append(m_value, std::string_view(m_raw.data(), copied));
         m_p.Text(m_value);
         return DBE_OK;
     }

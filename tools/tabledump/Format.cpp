@@ -2,15 +2,20 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tabledump::format {
 
 namespace {
 
-// `width` digits at least, zero-padded.
-void Digits(std::string& out, uint64_t v, int width) {
-    char buf[24];
-    char* end = buf + sizeof buf;
+// "00" to "99", two characters each.
+const char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// `width` digits at least, zero-padded, written backwards ending at `end`; returns the start.
+char* DigitsBefore(char* end, uint64_t v, int width) {
     char* p = end;
     do {
         *--p = static_cast<char>('0' + v % 10);
@@ -18,7 +23,7 @@ void Digits(std::string& out, uint64_t v, int width) {
     } while (v);
     while (end - p < width)
         *--p = '0';
-    out.append(p, end);
+    return p;
 }
 
 // Day number (1 = 0001-01-01) -> civil date, after H. Hinnant's days-from-civil inverse.
@@ -34,7 +39,28 @@ void Civil(int64_t dayNumber, int64_t& year, unsigned& month, unsigned& day) {
     year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
 }
 
-bool Special(char c) { return c == '\\' || c == '\t' || c == '\r' || c == '\n'; }
+// Bytes that need care in each output form.
+struct Specials {
+    bool tsv[256] = {};   // written as an escape
+    bool csv[256] = {};   // make the value quoted
+    bool json[256] = {};  // written as an escape
+    constexpr Specials() {
+        tsv['\\'] = tsv['\t'] = tsv['\r'] = tsv['\n'] = true;
+        csv[','] = csv['"'] = csv['\r'] = csv['\n'] = true;
+        for (int c = 0; c < 0x20; ++c)
+            json[c] = true;
+        json['"'] = json['\\'] = true;
+    }
+};
+constexpr Specials kSpecial;
+
+// Length of the leading run of `value` that holds none of `special`.
+std::size_t PlainRun(std::string_view value, const bool (&special)[256]) {
+    std::size_t n = 0;
+    while (n < value.size() && !special[static_cast<unsigned char>(value[n])])
+        ++n;
+    return n;
+}
 
 }  // namespace
 
@@ -48,31 +74,49 @@ void Date(std::string& out, int64_t dayNumber) {
     int64_t y = 0;
     unsigned m = 0, d = 0;
     Civil(dayNumber, y, m, d);
-    if (y < 1 || y > 9999)
-        out += y < 0 ? '-' : '+';
-    Digits(out, y < 0 ? 0 - static_cast<uint64_t>(y) : static_cast<uint64_t>(y), 4);
-    out += '-';
-    Digits(out, m, 2);
-    out += '-';
-    Digits(out, d, 2);
+    if (y >= 1 && y <= 9999) {  // nearly every date: ten characters in one go
+        const auto year = static_cast<unsigned>(y);
+        char text[10];
+        std::memcpy(text, kPairs + 2 * (year / 100), 2);
+        std::memcpy(text + 2, kPairs + 2 * (year % 100), 2);
+        text[4] = '-';
+        std::memcpy(text + 5, kPairs + 2 * m, 2);
+        text[7] = '-';
+        std::memcpy(text + 8, kPairs + 2 * d, 2);
+        out.append(text, sizeof text);
+        return;
+    }
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = DigitsBefore(end, d, 2);
+    *--p = '-';
+    p = DigitsBefore(p, m, 2);
+    *--p = '-';
+    p = DigitsBefore(p, y < 0 ? 0 - static_cast<uint64_t>(y) : static_cast<uint64_t>(y), 4);
+    *--p = y < 0 ? '-' : '+';
+    out.append(p, end);
 }
 
 void Time(std::string& out, int64_t ms) {
     uint64_t u = static_cast<uint64_t>(ms);
-    if (ms < 0) {  // not a time of day; shown, not hidden
-        out += '-';
+    if (ms < 0)  // not a time of day; shown, not hidden
         u = 0 - u;
-    }
     const uint64_t s = u / 1000;
-    Digits(out, s / 3600, 2);
-    out += ':';
-    Digits(out, s / 60 % 60, 2);
-    out += ':';
-    Digits(out, s % 60, 2);
+    char buf[40];
+    char* end = buf + sizeof buf;
+    char* p = end;
     if (u % 1000) {
-        out += '.';
-        Digits(out, u % 1000, 3);
+        p = DigitsBefore(p, u % 1000, 3);
+        *--p = '.';
     }
+    p = DigitsBefore(p, s % 60, 2);
+    *--p = ':';
+    p = DigitsBefore(p, s / 60 % 60, 2);
+    *--p = ':';
+    p = DigitsBefore(p, s / 3600, 2);
+    if (ms < 0)
+        *--p = '-';
+    out.append(p, end);
 }
 
 bool Timestamp(std::string& out, double ms, char separator) {
@@ -146,58 +190,60 @@ void Base64(std::string& out, std::string_view bytes) {
 }
 
 void TsvCell(std::string& out, std::string_view value) {
-    std::size_t plain = 0;
-    while (plain < value.size() && !Special(value[plain]))
-        ++plain;
-    out.append(value.data(), plain);  // nearly every value is copied in one go
-    for (std::size_t i = plain; i < value.size(); ++i) {
-        switch (value[i]) {
+    for (;;) {
+        const std::size_t plain = PlainRun(value, kSpecial.tsv);
+        out.append(value.data(), plain);  // nearly every value is copied in one go
+        if (plain == value.size())
+            return;
+        switch (value[plain]) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += value[i];
+        default: out += "\\n"; break;
         }
+        value.remove_prefix(plain + 1);
     }
 }
 
 void CsvCell(std::string& out, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (PlainRun(value, kSpecial.csv) == value.size()) {
         out += value;
         return;
     }
     out += '"';
-    for (const char c : value) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
+        out.append(value.data(), quote + 1);
+        out += '"';
+        value.remove_prefix(quote + 1);
     }
+    out += value;
     out += '"';
 }
 
 void JsonString(std::string& out, std::string_view value) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char c : value) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && c != '"' && c != '\\') {
-            out += c;
-            continue;
-        }
-        out += '\\';
+    for (;;) {
+        const std::size_t plain = PlainRun(value, kSpecial.json);
+        out.append(value.data(), plain);
+        if (plain == value.size())
+            break;
+        const char c = value[plain];
         switch (c) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '\n': out += 'n'; break;
-        case '\r': out += 'r'; break;
-        case '\t': out += 't'; break;
-        case '\b': out += 'b'; break;
-        case '\f': out += 'f'; break;
-        default:
-            out += "u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: {
+            const auto b = static_cast<unsigned char>(c);
+            const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+            out.append(escape, sizeof escape);
         }
+        }
+        value.remove_prefix(plain + 1);
     }
     out += '"';
 }

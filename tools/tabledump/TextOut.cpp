@@ -27,19 +27,26 @@ void TextConverter::Append(std::string& out, std::string_view text) const {
     out.append(text.data(), plain);  // ASCII is the same in every page we meet
     if (plain == text.size())
         return;
+    text.remove_prefix(plain);
     if (!m_byByte) {
-        out += platform::ConvertText(m_from, m_to, text.substr(plain));
+        out += platform::ConvertText(m_from, m_to, text);
         return;
     }
-    for (std::size_t i = plain; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
+    // Room for the longest output of every byte, written in place, then cut to what was used.
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * sizeof m_high[0].text);
+    char* p = out.data() + at;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
-            out += static_cast<char>(b);
+            *p++ = c;
         } else {
             const Bytes& e = m_high[b - 0x80];
-            out.append(e.text, e.size);
+            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
+            p += e.size;
         }
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string SystemText(std::string_view text, unsigned to) { return platform::SystemText(text, to); }
