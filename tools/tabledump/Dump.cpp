@@ -176,14 +176,14 @@ public:
     dbe_status Value(const Column& c) {
         switch (c.type) {
         case DBE_FT_ALPHA: return Alpha(c.number);
-        case DBE_FT_BCD: return Bcd(c.number);
+        case DBE_FT_BCD: return EngineText(c.number, true);
         case DBE_FT_MEMO:
         case DBE_FT_FMTMEMO:
-            return m_memo ? Blob(c.number, true) : Placeholder(c.number);
+            return m_memo ? Blob(c.number, true) : EngineText(c.number, false);
         case DBE_FT_BLOB:
         case DBE_FT_OLE:
         case DBE_FT_GRAPHIC:
-            return m_p.Json() ? Blob(c.number, false) : Placeholder(c.number);
+            return m_p.Json() ? Blob(c.number, false) : EngineText(c.number, false);
         case DBE_FT_BYTES: return Bytes(c.number);
         case DBE_FT_UNKNOWN: m_p.Null(); return DBE_OK;
         default: return Typed(c);
@@ -235,25 +235,20 @@ private:
         return DBE_OK;
     }
 
-    // The engine's text is exact (decimal digits as stored); a bare point gets its zero.
-    dbe_status Bcd(uint16_t number) {
+    // The engine's display text: BCD digits exactly as stored (a bare point gets its zero),
+    // the placeholder of a blob.
+    dbe_status EngineText(uint16_t number, bool bcd) {
         uint32_t length = 0;
         int32_t blank = 0;
         if (const dbe_status st = Text(number, length, blank))
             return st;
+        const std::string_view text(m_raw.data(), length);
         if (blank)
             m_p.Null();
+        else if (bcd)
+            format::Bcd(m_p.Raw(), text);
         else
-            format::Bcd(m_p.Raw(), std::string_view(m_raw.data(), length));
-        return DBE_OK;
-    }
-
-    dbe_status Placeholder(uint16_t number) {
-        uint32_t length = 0;
-        int32_t blank = 0;
-        if (const dbe_status st = Text(number, length, blank))
-            return st;
-        m_p.Raw().append(m_raw.data(), length);
+            m_p.Raw() += text;
         return DBE_OK;
     }
 
