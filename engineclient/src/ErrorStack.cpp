@@ -7,12 +7,11 @@ namespace engineclient {
 
 namespace {
 
-std::string Hex4(unsigned code, bool upper) {
+// Appends the low 16 bits of `code` as four hex digits.
+void Hex4(std::string& out, unsigned code, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string s(4, '0');
-    for (int i = 3; i >= 0; --i, code >>= 4)
-        s[static_cast<std::size_t>(i)] = digits[code & 0xFu];
-    return s;
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(code >> shift) & 0xFu];
 }
 
 // Debug builds of the engine end a damage context with "(engine line N)": a detail for the
@@ -63,8 +62,11 @@ std::vector<std::string> MessageLines(dbe_status status, const std::vector<Error
         if (!line.empty() && std::find(out.begin(), out.end(), line) == out.end())
             out.push_back(line);
     };
-    if (stack.empty() || stack.front().text.empty())
-        out.push_back("BDE error $" + Hex4(FailureCode(status, stack), false));
+    if (stack.empty() || stack.front().text.empty()) {
+        std::string line = "BDE error $";
+        Hex4(line, FailureCode(status, stack), false);
+        out.push_back(std::move(line));
+    }
     for (const ErrorLine& l : stack) {
         add(l.text);
         add(l.context);
@@ -87,8 +89,10 @@ std::string ErrorMessage(dbe_status status, const std::vector<ErrorLine>& stack)
 }
 
 std::string InitErrorMessage(dbe_status status) {
-    return "An error occurred while the database engine was being initialised (error $" +
-           Hex4(status, true) + ")";
+    std::string message = "An error occurred while the database engine was being initialised (error $";
+    Hex4(message, status, true);
+    message += ')';
+    return message;
 }
 
 }  // namespace engineclient
