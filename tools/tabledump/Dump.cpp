@@ -84,7 +84,6 @@ class Printer {
 public:
     Printer(std::FILE* out, OutputForm form) : m_out(out), m_form(form) { m_buf.reserve(kChunk + 4096); }
 
-    OutputForm Form() const { return m_form; }
     bool Json() const { return m_form == OutputForm::kJson; }
 
     // JSON object keys, one a column.
