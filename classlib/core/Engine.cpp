@@ -3,9 +3,11 @@
 #include "core/Finalization.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <engineclient/ErrorStack.h>
+#include <engineclient/Secret.h>
 
 namespace {
 
@@ -13,50 +15,11 @@ namespace {
 // after the linked engine's own statics are gone.
 TSession* g_session = nullptr;
 
-void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
-}
-
-std::string Hex4(const char* format, unsigned code) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, code & 0xFFFFu);
-    return buf;
-}
-
 }  // namespace
 
 TEnginePlatform& EnginePlatform() {
     static TEnginePlatform platform = DefaultEnginePlatform();
     return platform;
-}
-
-std::string EngineInitErrorMessage(dbe_status code) {
-    return Hex4("An error occurred while the database engine was being initialised (error $%.4X)",
-                code);
-}
-
-std::string EngineErrorMessage(dbe_status code, const std::vector<TEngineErrorLine>& lines) {
-    std::vector<std::string> out;
-    auto add = [&out](const std::string& line) {
-        if (!line.empty() && std::find(out.begin(), out.end(), line) == out.end())
-            out.push_back(line);
-    };
-    if (lines.empty() || lines.front().text.empty())
-        out.push_back(Hex4("BDE error $%.4x", code));
-    for (const TEngineErrorLine& l : lines) {
-        add(l.text);
-        add(l.context);
-    }
-    std::string message;
-    for (const std::string& l : out) {
-        if (!message.empty())
-            message += "\r\n";
-        message += l;
-    }
-    return message;
 }
 
 bool TSession::Running() { return g_session != nullptr; }
@@ -71,7 +34,7 @@ TSession& TSession::Default() {
     if (!s->m_api) {
         if (status == DBE_OK)
             status = DBE_E_ENGINE_UNAVAILABLE;
-        throw EDBEngineError(EngineInitErrorMessage(status), {{status, ""}});
+        throw EDBEngineError(engineclient::InitErrorMessage(status), {{status, ""}});
     }
     status = s->m_api->init(DBE_API_VERSION);
     if (status == DBE_OK) {
@@ -80,7 +43,7 @@ TSession& TSession::Default() {
     }
     if (status != DBE_OK) {
         s.reset();  // stops and unloads what was started
-        throw EDBEngineError(EngineInitErrorMessage(status), {{status, ""}});
+        throw EDBEngineError(engineclient::InitErrorMessage(status), {{status, ""}});
     }
     // Ended by the library's own shutdown (before the application object goes), else at exit;
     // registered only now, after the engine's statics exist, so it runs before they go.
@@ -137,7 +100,7 @@ dbe_database TSession::Database(const std::string& name) {
 
 void TSession::AddPassword(std::string& password) {
     dbe_status st = m_api->session_add_password(m_session, password.c_str());
-    Wipe(password);
+    engineclient::Wipe(password);
     Check(st);
 }
 
@@ -149,25 +112,14 @@ void TSession::Check(dbe_status status) const {
 void TSession::Raise(dbe_status status) const { throw MakeError(status); }
 
 EDBEngineError TSession::MakeError(dbe_status status) const {
-    std::vector<TEngineErrorLine> lines;
-    std::vector<EDBEngineError::Entry> entries;
-    const uint16_t n = m_api->error_count();
-    for (uint16_t i = 0; i < n; ++i) {
-        dbe_error_entry e{};
-        if (m_api->error_get(i, &e) != DBE_OK)
-            break;
-        e.text[sizeof e.text - 1] = 0;
-        e.context[sizeof e.context - 1] = 0;
-        lines.push_back({e.code, e.text, e.context});
-    }
-    if (lines.empty())
-        lines.push_back({status, "", ""});
+    std::vector<engineclient::ErrorLine> stack = engineclient::TakeErrorStack(*m_api);
+    if (stack.empty())
+        stack.push_back({status, "", ""});
     // The engine's texts are its own; context may carry file names in the ANSI code page.
-    for (const TEngineErrorLine& l : lines)
+    std::vector<EDBEngineError::Entry> entries;
+    for (const engineclient::ErrorLine& l : stack)
         entries.push_back({l.code, l.context.empty() ? l.text : l.text + "\r\n" + l.context});
-    return EDBEngineError(EngineErrorMessage(lines.front().code ? lines.front().code : status,
-                                             lines),
-                          std::move(entries));
+    return EDBEngineError(engineclient::ErrorMessage(status, stack), std::move(entries));
 }
 
 void TSession::AddCursor(dbe_cursor* slot) { m_cursors.push_back(slot); }

@@ -74,16 +74,3 @@ private:
     std::vector<std::pair<std::string, dbe_database>> m_databases;
     std::vector<dbe_cursor*> m_cursors;
 };
-
-// One line of the engine's error stack, as copied into the exception.
-struct TEngineErrorLine {
-    dbe_status code = 0;
-    std::string text;
-    std::string context;
-};
-
-// The message of an engine failure: the first entry's text ("BDE error $xxxx" when the engine
-// gave none), then every further text and context line that has not appeared yet.
-std::string EngineErrorMessage(dbe_status code, const std::vector<TEngineErrorLine>& lines);
-// The message when the engine cannot be started.
-std::string EngineInitErrorMessage(dbe_status code);

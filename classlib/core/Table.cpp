@@ -7,22 +7,13 @@
 #include "core/Engine.h"
 #include "core/Exceptions.h"
 
+#include <engineclient/TableType.h>
+
 static TRegisterClass<TTable> registerTable("TTable");
 
 namespace {
 
 dbe_cursor& Cursor(void*& slot) { return reinterpret_cast<dbe_cursor&>(slot); }
-
-std::string UpperExtension(const std::string& name) {
-    const std::size_t slash = name.find_last_of("\\/:");
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = name.substr(dot);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 TFieldType FieldTypeOf(uint16_t t) {
     switch (t) {
@@ -138,11 +129,11 @@ void TTable::SetExclusive(bool value) { CheckInactive(); m_exclusive = value; }
 TTableType TTable::EffectiveTableType() const {
     if (m_tableType != TTableType::ttDefault)
         return m_tableType;
-    const std::string ext = UpperExtension(m_tableName);
-    if (ext == ".DBF")
-        return TTableType::ttDBase;
-    if (ext == ".TXT")
-        return TTableType::ttASCII;
+    switch (engineclient::TableTypeFromName(m_tableName)) {
+    case engineclient::TableType::kDBase: return TTableType::ttDBase;
+    case engineclient::TableType::kAscii: return TTableType::ttASCII;
+    case engineclient::TableType::kParadox: break;
+    }
     return TTableType::ttParadox;
 }
 
@@ -155,12 +146,13 @@ void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
     const dbe_api& api = session.Api();
     dbe_database db = session.Database(m_databaseName);
 
-    const char* driver = "PARADOX";
+    engineclient::TableType type = engineclient::TableType::kParadox;
     switch (EffectiveTableType()) {
-    case TTableType::ttDBase: driver = "DBASE"; break;
-    case TTableType::ttASCII: driver = "ASCIIDRV"; break;
+    case TTableType::ttDBase: type = engineclient::TableType::kDBase; break;
+    case TTableType::ttASCII: type = engineclient::TableType::kAscii; break;
     default: break;
     }
+    const char* driver = engineclient::DriverName(type);
     uint32_t flags = 0;
     if (m_readOnly)
         flags |= DBE_OPEN_READ_ONLY;

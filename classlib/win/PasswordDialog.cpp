@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <engineclient/Secret.h>
+
 #include "win/ModalScope.h"
 
 namespace {
@@ -14,12 +16,6 @@ constexpr int kEditId = 100;
 struct DialogState {
     std::string* password;
 };
-
-void Wipe(char* p, std::size_t n) {
-    volatile char* v = p;
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = 0;
-}
 
 // Overwrites the edit's text in place, then empties it, so no copy stays in its buffer.
 void ClearEdit(HWND edit) {
@@ -39,7 +35,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
             for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
                 SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-            SendDlgItemMessageA(dlg, kEditId, EM_LIMITTEXT, 255, 0);
+            SendDlgItemMessageA(dlg, kEditId, EM_LIMITTEXT, engineclient::kPasswordMaxBytes, 0);
             // centre on the screen: there is no main window yet at start-up
             RECT r;
             GetWindowRect(dlg, &r);
@@ -57,7 +53,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 std::vector<char> buf(static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1);
                 GetWindowTextA(edit, buf.data(), static_cast<int>(buf.size()));
                 state->password->assign(buf.data());
-                Wipe(buf.data(), buf.size());
+                engineclient::Wipe(buf.data(), buf.size());
                 ClearEdit(edit);
                 EndDialog(dlg, IDOK);
                 return TRUE;

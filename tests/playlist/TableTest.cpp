@@ -279,6 +279,37 @@ TEST(Table, OpenFailuresRaiseTheEnginesError) {
     }
 }
 
+// The engine driver comes from the name's extension unless the table type is set.
+TEST(Table, TableTypeFromTheNameOrAsSet) {
+    struct Case {
+        const char* name;
+        TTableType type;
+        const char* message;  // empty: opens
+    };
+    const Case cases[] = {
+        {"PL.DB", TTableType::ttDefault, ""},
+        {"notes.txt", TTableType::ttDefault, "The table type is not supported\r\nType: ASCIIDRV"},
+        {"data.Dbf", TTableType::ttDefault, "The table type is not supported\r\nType: DBASE"},
+        {"PL.DB", TTableType::ttDBase, "The table type is not supported\r\nType: DBASE"},
+        {"PL.DB", TTableType::ttASCII, "The table type is not supported\r\nType: ASCIIDRV"},
+        {"PL.DB", TTableType::ttParadox, ""},
+    };
+    ScratchDir dir;
+    dir.Write(Playlist(3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.table->SetTableName(c.name);
+        rig.table->SetTableType(c.type);
+        try {
+            rig.table->Open();
+            EXPECT_STREQ(c.message, "");
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
 TEST(Table, WriteProtectedTableOpensReadOnlyWithoutError) {
     ScratchDir dir;
     dir.Write(Playlist(5));

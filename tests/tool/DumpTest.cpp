@@ -1,59 +1,15 @@
-// tabledump's own rules: error lines as the player's error box shows them, exit codes, cells,
-// arguments (the password among them) and the text conversion.
+// tabledump's own rules: exit codes, arguments (the password among them) and the text
+// conversion.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Args.h"
 #include "Dump.h"
 #include "TextOut.h"
 
 using namespace tabledump;
-
-namespace {
-
-dbe_error_entry Entry(dbe_status code, const char* text, const char* context = "") {
-    dbe_error_entry e{};
-    e.code = code;
-    std::strncpy(e.text, text, sizeof e.text - 1);
-    std::strncpy(e.context, context, sizeof e.context - 1);
-    return e;
-}
-
-using Lines = std::vector<std::string>;
-
-}  // namespace
-
-TEST(TableDumpErrors, LinesAreFirstTextThenEachDistinctFurtherLine) {
-    struct Case {
-        const char* what;
-        dbe_status status;
-        std::vector<dbe_error_entry> entries;
-        Lines expected;
-    };
-    const Case cases[] = {
-        {"no stack at all", 0x0201, {}, {"BDE error $0201"}},
-        {"no text: the code in lower-case hex", 0x031A, {Entry(0x031A, "", "File: /t/PL.DB")},
-         {"BDE error $031a", "File: /t/PL.DB"}},
-        {"no text: the entry's code wins over the call's", 0x0201, {Entry(0x0314, "")},
-         {"BDE error $0314"}},
-        {"text, context, then the further entries",
-         0x0401,
-         {Entry(0x0401, "Insufficient rights: the table needs a password", "File: /t/PL.DB"),
-          Entry(0x0206, "The table file cannot be read", "Block: 3")},
-         {"Insufficient rights: the table needs a password", "File: /t/PL.DB",
-          "The table file cannot be read", "Block: 3"}},
-        {"repeated lines once",
-         0x0314,
-         {Entry(0x0314, "The table is damaged: the file is cut short", "File: /t/PL.DB"),
-          Entry(0x0314, "The table is damaged: the file is cut short", "File: /t/PL.DB"),
-          Entry(0x0206, "", "File: /t/PL.DB")},
-         {"The table is damaged: the file is cut short", "File: /t/PL.DB"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(EngineErrorLines(c.status, c.entries), c.expected) << c.what;
-}
 
 TEST(TableDumpErrors, ExitCodesTellTheKindOfFailure) {
     const std::pair<dbe_status, int> cases[] = {
@@ -64,46 +20,14 @@ TEST(TableDumpErrors, ExitCodesTellTheKindOfFailure) {
         {DBE_E_DAMAGED_CHAIN_LOOP, kExitDamaged},
         {DBE_E_DAMAGED_INDEX, kExitDamaged},
         {DBE_E_INSUFFICIENT_RIGHTS, kExitPassword},
+        {DBE_E_WRONG_PASSWORD, kExitPassword},
+        {DBE_E_IS_DIRECTORY, kExitFailure},
         {DBE_E_LOCKED, kExitFailure},
         {DBE_E_NO_ACCESS, kExitFailure},
         {DBE_E_UNSUPPORTED_TYPE, kExitFailure},
     };
     for (const auto& [status, code] : cases)
         EXPECT_EQ(ExitCodeFor(status), code) << std::hex << status;
-    // Every code differs from the others and from success and usage errors.
-    const int distinct[] = {kExitOk, kExitFailure, kExitUsage, kExitNoSuchTable, kExitDamaged,
-                            kExitPassword};
-    for (std::size_t i = 0; i < std::size(distinct); ++i)
-        for (std::size_t j = i + 1; j < std::size(distinct); ++j)
-            EXPECT_NE(distinct[i], distinct[j]);
-}
-
-TEST(TableDumpCells, TabSeparatedAndCsvQuoting) {
-    struct Case {
-        std::string value;
-        const char* tsv;
-        const char* csv;
-    };
-    const Case cases[] = {
-        {"", "", ""},
-        {"plain text", "plain text", "plain text"},
-        {"a,b", "a,b", "\"a,b\""},
-        {"say \"hi\"", "say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\r\nlines", "two\\r\\nlines", "\"two\r\nlines\""},
-        {"tab\there", "tab\\there", "tab\there"},
-        {" padded ", " padded ", " padded "},
-        {"C:\\Music\\a.mp3", "C:\\Music\\a.mp3", "C:\\Music\\a.mp3"},
-    };
-    for (const Case& c : cases) {
-        std::string tsv = "x", csv = "x";
-        AppendCell(tsv, c.value, false, false);
-        AppendCell(csv, c.value, true, false);
-        EXPECT_EQ(tsv, std::string("x\t") + c.tsv) << c.value;
-        EXPECT_EQ(csv, std::string("x,") + c.csv) << c.value;
-        std::string first;
-        AppendCell(first, c.value, true, true);
-        EXPECT_EQ(first, c.csv);
-    }
 }
 
 namespace {
@@ -123,26 +47,31 @@ struct Args {
 }  // namespace
 
 TEST(TableDumpArgs, OptionsAndPath) {
-    Args a({"--fields", "--csv", "--limit", "12", "x/PL.DB"});
+    Args a({"--fields", "--csv", "--memo", "--limit", "12", "--codepage=866", "x/PL.DB"});
     Options o;
     std::string error;
     ASSERT_TRUE(ParseArgs(a.argc(), a.argv(), o, error)) << error;
     EXPECT_TRUE(o.fieldsOnly);
-    EXPECT_TRUE(o.csv);
+    EXPECT_TRUE(o.memo);
+    EXPECT_EQ(o.form, OutputForm::kCsv);
     EXPECT_EQ(o.limit, 12);
+    EXPECT_EQ(o.codePage, 866u);
     EXPECT_EQ(o.path, "x/PL.DB");
     EXPECT_EQ(o.passwordSource, PasswordSource::kNone);
 
-    Args b({"--limit=0", "--", "-odd name.db"});
+    Args b({"--limit=0", "--json", "--", "-odd name.db"});
     Options p;
     ASSERT_TRUE(ParseArgs(b.argc(), b.argv(), p, error)) << error;
     EXPECT_EQ(p.limit, 0);
+    EXPECT_EQ(p.form, OutputForm::kJson);
     EXPECT_EQ(p.path, "-odd name.db");
 
-    Args h({"--help"});
-    Options q;
-    ASSERT_TRUE(ParseArgs(h.argc(), h.argv(), q, error));
-    EXPECT_TRUE(q.help);
+    for (const char* alone : {"--help", "--version"}) {
+        Args h({alone});
+        Options q;
+        ASSERT_TRUE(ParseArgs(h.argc(), h.argv(), q, error)) << alone;
+        EXPECT_TRUE(q.help || q.version) << alone;
+    }
 }
 
 TEST(TableDumpArgs, UsageErrors) {
@@ -155,8 +84,14 @@ TEST(TableDumpArgs, UsageErrors) {
         {"--limit", "12x", "a.db"},
         {"--limit", "", "a.db"},
         {"--limit", "99999999999999999999999", "a.db"},
+        {"--codepage", "0", "a.db"},
+        {"--codepage", "65536", "a.db"},
+        {"--codepage", "cp1251", "a.db"},
+        {"--codepage", "1", "a.db"},  // a number, but no code page
+        {"--csv", "--json", "a.db"},
         {"--password"},
         {"--password", "", "a.db"},
+        {"--passwordX", "a.db"},
         {"--verbose", "a.db"},
     };
     for (const auto& c : cases) {
@@ -175,6 +110,7 @@ TEST(TableDumpArgs, PasswordArgumentIsTakenAndWipedFromTheArguments) {
     ASSERT_TRUE(ParseArgs(a.argc(), a.argv(), o, error)) << error;
     EXPECT_EQ(o.passwordSource, PasswordSource::kArgument);
     EXPECT_EQ(o.password, "Tajna-7");
+    EXPECT_FALSE(o.passwordTooLong);
     EXPECT_EQ(std::string(a.argv()[1], 7), std::string(7, '\0'));
 
     Args b({"--password=Tajna-7", "PL.DB"});
@@ -188,9 +124,20 @@ TEST(TableDumpArgs, PasswordArgumentIsTakenAndWipedFromTheArguments) {
     ASSERT_TRUE(ParseArgs(c.argc(), c.argv(), q, error)) << error;
     EXPECT_EQ(q.passwordSource, PasswordSource::kStdin);
     EXPECT_TRUE(q.password.empty());
+}
 
-    Wipe(o.password);
-    EXPECT_TRUE(o.password.empty());
+// Longer than the engine takes: not a usage error but a password that opens nothing, and
+// not kept; the 255-byte one is an ordinary password.
+TEST(TableDumpArgs, PasswordLongerThanTheEngineTakes) {
+    for (const std::size_t n : {255u, 256u, 1000u}) {
+        Args a({"--password", std::string(n, 'p'), "PL.DB"});
+        Options o;
+        std::string error;
+        ASSERT_TRUE(ParseArgs(a.argc(), a.argv(), o, error)) << n;
+        EXPECT_EQ(o.passwordTooLong, n > 255) << n;
+        EXPECT_EQ(o.password.size(), n > 255 ? 0 : n);
+        EXPECT_EQ(std::string(a.argv()[1], n), std::string(n, '\0')) << n;
+    }
 }
 
 #ifndef _WIN32
@@ -208,10 +155,11 @@ TEST(TableDumpText, CodePagesToUtf8) {
         {1252, "caf\xE9 \x80", "café €"},
         {0, "caf\xE9", "café"},
         {1251, "plain ASCII", "plain ASCII"},
+        {1251, "\x98", "\xEF\xBF\xBD"},  // no character in the page
         {932, "\x82\xA0 ok", "あ ok"},  // a double-byte page goes through whole-text conversion
     };
     for (const Case& c : cases) {
-        TextConverter conv(c.codePage);
+        TextConverter conv(c.codePage, kUtf8);
         std::string out = "[";
         conv.Append(out, c.bytes);
         EXPECT_EQ(out, "[" + c.utf8) << c.codePage;

@@ -3,6 +3,10 @@
 //   old/PL.DB      3.x, unkeyed, code page 866 (from the sort order), Cyrillic
 //   damaged/PL.DB  the plain table cut off inside its first data block
 //   locked/PL.DB   7.x, encrypted with the password "Tajna-7"
+//   types/PL.DB    7.x, one field of every type with values that need care in each output
+//                  form (escapes, years outside 1..9999, BCD, memo text, binary values)
+//   misread/PL.DB  Cyrillic 1251 text under a header that says 1252
+//   guarded/PL.DB  the plain table with its write-protect flag set
 // The 7.x tables come from pxlib (an independent writer) when it is there (native builds), the
 // rest, and all of them in the Windows tree, from our own test writer.
 #include <cstdio>
@@ -60,6 +64,32 @@ TableSpec PlainSpec() {
     return t;
 }
 
+// Day numbers before 0001-01-01 count back from day 1: year 0 is a leap year.
+constexpr int64_t kMinus0001Dec31 = 1 - 366 - 1;
+
+TableSpec TypesSpec() {
+    TableSpec t;
+    t.fields = {{"Nom", 'I'},     {"Path", 'A', 40}, {"Added", 'D'},  {"At", 'T'},
+                {"Stamp", '@'},   {"Price", '$'},    {"Ratio", 'N'},  {"Fine", 'L'},
+                {"Exact", '#', 3}, {"Tiny", '#', 32}, {"Note", 'M', 40}, {"Pic", 'B', 16},
+                {"Raw", 'Y', 3},  {"Count", 'S'},    {"Auto", '+'}};
+    t.keyFields = 1;
+    t.codePage = 1251;
+    t.rows = {
+        {Int(1), Text("C:\\music\\new.mp3"), Date(1989, 1, 2), Time(9, 5, 7),
+         Stamp(2024, 2, 29, 23, 59, 58), Real(12.5), Real(0.1), Int(1), Text("0.123"),
+         Text(".5"), Text(Encode("Строка\tодна\nдва \\ три", 1251)), Text(std::string("\x00\xFF\x10", 3)),
+         Text("\x01\xAB\xFF"), Int(-7), Int(1)},
+        {Int(2), Text("tab\there \"q\""), Int(kMinus0001Dec31), Time(0, 0, 0, 250),
+         Real(static_cast<double>(DayNumber(10000, 1, 1)) * 86400000.0 + 1), Real(-0.5),
+         Real(1e20), Int(0), Text("-12.500"), Text("-.25"), Blank(), Blank(), Blank(), Int(0),
+         Int(2)},
+        {Int(3), Blank(), Date(10000, 1, 1), Blank(), Blank(), Blank(), Blank(), Blank(),
+         Blank(), Blank(), Blank(), Blank(), Blank(), Blank(), Int(3)},
+    };
+    return t;
+}
+
 bool Write(const std::string& path, const TableSpec& spec, bool independent) {
 #ifdef TOOL_FIXTURES_PXLIB
     if (independent) {
@@ -112,5 +142,15 @@ int main(int argc, char** argv) {
     TableSpec locked = PlainSpec();
     locked.password = "Tajna-7";
     ok = Write(Dir(root, "locked") + "/PL.DB", locked, true) && ok;
+
+    ok = Write(Dir(root, "types") + "/PL.DB", TypesSpec(), false) && ok;
+
+    TableSpec misread = PlainSpec();
+    misread.codePage = 1252;
+    ok = Write(Dir(root, "misread") + "/PL.DB", misread, false) && ok;
+
+    OwnLayout guardedLayout;
+    guardedLayout.writeProtected = true;
+    ok = WriteOwnTable(Dir(root, "guarded") + "/PL.DB", PlainSpec(), guardedLayout) && ok;
     return ok ? 0 : 1;
 }

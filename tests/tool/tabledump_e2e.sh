@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end runs of the native tabledump on fixture tables.
-# Usage: tabledump_e2e.sh TABLEDUMP MAKE_TABLES
+# Usage: tabledump_e2e.sh TABLEDUMP MAKE_TABLES VERSION
 set -uo pipefail
 tool=$(realpath "$1")
 make_tables=$(realpath "$2")
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$make_tables" "$work" || { echo "cannot write the fixtures"; exit 1; }
 cd "$work" || exit 1
 head -c 100 plain/PL.DB >cut.DB  # cut off inside the header
+mkdir folder.DB                  # a folder named like a table
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -33,6 +35,7 @@ $1---
 expected
 ---
 $2---"; }
+crlf() { printf '%s\r\n' "$@"; }
 
 # Every file's bytes and modification time, to show nothing is written next to the tables.
 snapshot() { find "$work" -path "$work/out" -prune -o -path "$work/err" -prune -o -type f -printf '%p %T@ ' -exec md5sum {} \; | sort; }
@@ -75,17 +78,54 @@ expect_eq "$(tail -n 3 "$work/out")" "$(head -n 3 <<<"$records_plain")" "--limit
 run --limit 0 plain/PL.DB
 expect_eq "$(tail -n 1 "$work/out")" $'Nom\tTrack\tAdded\tRating\tFav' "--limit 0"
 
-# --csv: RFC 4180, CR LF line ends, quoted where needed.
-run --csv --limit 5 plain/PL.DB
+# --csv: one CSV table and nothing else (RFC 4180, CR LF line ends, quoted where needed); the
+# structure with --fields, as a table of its own.
+run --csv plain/PL.DB
 expect_rc 0 "--csv"
-expect_eq "$(sed -n '/^Nom,/,$p' <<<"$out")" "$(printf '%s\r\n' \
+expect_eq "$out" "$(crlf \
   'Nom,Track,Added,Rating,Fav' \
   '1,Звезда по имени Солнце,1989-01-02,4.5,True' \
   '2,Группа крови,,-3,False' \
   '3,,,,' \
   $'4,"Tab\there, ""quoted"", comma",2001-12-31,0,' \
-  '5,Ёлка ёж,,,True')" "--csv records"
-expect_eq "$(head -n 1 <<<"$out")" $'Version,7.x\r' "--csv properties"
+  '5,Ёлка ёж,,,True')"$'\n' "--csv"
+run --csv --fields plain/PL.DB
+expect_eq "$out" "$(crlf 'Field,Name,Type,Size,Key' '1,Nom,Long,4,key' '2,Track,Alpha,60,' \
+  '3,Added,Date,4,' '4,Rating,Number,8,' '5,Fav,Logical,1,')"$'\n' "--csv --fields"
+
+# --json: JSON Lines, typed values, blanks null.
+run --json --limit 4 plain/PL.DB
+expect_rc 0 "--json"
+expect_eq "$out" '{"Nom":1,"Track":"Звезда по имени Солнце","Added":"1989-01-02","Rating":4.5,"Fav":true}
+{"Nom":2,"Track":"Группа крови","Added":null,"Rating":-3,"Fav":false}
+{"Nom":3,"Track":null,"Added":null,"Rating":null,"Fav":null}
+{"Nom":4,"Track":"Tab\there, \"quoted\", comma","Added":"2001-12-31","Rating":0,"Fav":null}
+' "--json"
+run --json --fields plain/PL.DB
+expect_eq "$(head -n 2 <<<"$out")" '{"field":1,"name":"Nom","type":"Long","size":4,"key":true}
+{"field":2,"name":"Track","type":"Alpha","size":60,"key":false}' "--json --fields"
+
+# Every type, with values that need care: a backslash in a path, years outside 1..9999, BCD
+# with 32 decimal places, memo text with a tab and a line break, binary values.
+types_tsv=$'Nom\tPath\tAdded\tAt\tStamp\tPrice\tRatio\tFine\tExact\tTiny\tNote\tPic\tRaw\tCount\tAuto
+1\tC:\\\\music\\\\new.mp3\t1989-01-02\t09:05:07\t2024-02-29 23:59:58\t12.50\t0.1\tTrue\t0.123\t0.50000000000000000000000000000000\t(Memo)\t(Blob)\t01ABFF\t-7\t1
+2\ttab\\there "q"\t-0001-12-31\t00:00:00.250\t+10000-01-01 00:00:00.001\t-0.50\t1e+20\tFalse\t-12.500\t-0.25000000000000000000000000000000\t\t\t\t0\t2
+3\t\t+10000-01-01\t\t\t\t\t\t\t\t\t\t\t\t3
+'
+run types/PL.DB
+expect_rc 0 "all types"
+expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$types_tsv" "all types"
+run --memo types/PL.DB
+expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out" | sed -n 2p | cut -f 11)" 'Строка\tодна\nдва \\ три' "--memo: escaped like any value"
+run --json types/PL.DB
+expect_rc 0 "all types --json"
+expect_eq "$out" '{"Nom":1,"Path":"C:\\music\\new.mp3","Added":"1989-01-02","At":"09:05:07","Stamp":"2024-02-29T23:59:58","Price":12.5,"Ratio":0.1,"Fine":true,"Exact":0.123,"Tiny":0.50000000000000000000000000000000,"Note":"Строка\tодна\nдва \\ три","Pic":"AP8Q","Raw":"Aav/","Count":-7,"Auto":1}
+{"Nom":2,"Path":"tab\there \"q\"","Added":"-0001-12-31","At":"00:00:00.250","Stamp":"+10000-01-01T00:00:00.001","Price":-0.5,"Ratio":1e+20,"Fine":false,"Exact":-12.500,"Tiny":-0.25000000000000000000000000000000,"Note":null,"Pic":null,"Raw":null,"Count":0,"Auto":2}
+{"Nom":3,"Path":null,"Added":"+10000-01-01","At":null,"Stamp":null,"Price":null,"Ratio":null,"Fine":null,"Exact":null,"Tiny":null,"Note":null,"Pic":null,"Raw":null,"Count":null,"Auto":3}
+' "all types --json"
+run --csv --memo --limit 1 types/PL.DB
+expect_eq "$out" "$(crlf 'Nom,Path,Added,At,Stamp,Price,Ratio,Fine,Exact,Tiny,Note,Pic,Raw,Count,Auto' \
+  $'1,C:\\music\\new.mp3,1989-01-02,09:05:07,2024-02-29 23:59:58,12.50,0.1,True,0.123,0.50000000000000000000000000000000,"Строка\tодна\nдва \\ три",(Blob),01ABFF,-7,1')"$'\n' "--csv --memo"
 
 # A 3.x table whose code page comes from its sort order (866).
 run old/PL.DB
@@ -93,40 +133,64 @@ expect_rc 0 "3.x table"
 expect_eq "$(sed -n '/^Nom\t/,$p' <<<"$out")" $'Nom\tTrack\n7\tКино\n-2\tАрия ёж' "3.x table records"
 grep -q $'^Code page\t866$' <<<"$out" || fail "3.x table: code page 866 not shown"
 
-# Failures: the engine's lines on stderr, a distinct exit code, nothing on stdout.
-# name|args|exit code|expected stderr (lines; @ stands for the fixture directory)
-while IFS='|' read -r name args code expected; do
+# Cyrillic under a header that says 1252: --codepage reads it right and says so.
+run --codepage 1251 misread/PL.DB
+expect_rc 0 "--codepage"
+expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain" "--codepage records"
+grep -q $'^Code page\t1251 (the file says 1252)$' <<<"$out" || fail "--codepage: no code page line in: $out"
+run misread/PL.DB
+grep -q 'Группа' <<<"$out" && fail "without --codepage the header's page is used"
+
+# A write-protected table is read like any other.
+run guarded/PL.DB
+expect_rc 0 "write-protected table"
+expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain" "write-protected table"
+
+# Failures: every line on stderr starts with the tool's name, a distinct exit code, nothing
+# on stdout. The password cases: too long for the engine (from an argument or from standard
+# input) is answered as a wrong one.
+long=$(printf 'p%.0s' {1..300})
+# name|args|standard input|exit code|expected stderr (@ stands for the fixture directory)
+while IFS='|' read -r name args input code expected; do
   # shellcheck disable=SC2086
-  run $args
+  if [ -n "$input" ]; then
+    printf -v input '%b' "${input//LONG/$long}"
+    stdin_text=$input run ${args//LONG/$long}
+  else
+    run ${args//LONG/$long}
+  fi
   expect_rc "$code" "$name"
   printf -v expected '%b' "${expected//@/$work}"
   expect_eq "$err" "$expected" "$name: stderr"
   expect_eq "$out" "" "$name: stdout"
 done <<'EOF'
-no such table|missing/PL.DB|3|The directory does not exist\nDirectory: @/missing\n
-no such file|plain/NONE.DB|3|The table does not exist\nFile: @/plain/NONE.DB\n
-password needed|locked/PL.DB|5|Insufficient rights: the table needs a password\nFile: @/locked/PL.DB\n
-wrong password|--password tajna-7 locked/PL.DB|5|Insufficient rights: the table needs a password\nFile: @/locked/PL.DB\n
-unsupported type|plain/notes.txt|1|The table type is not supported\nType: ASCIIDRV\n
-usage: no table||2|tabledump: no table given\nTry 'tabledump --help'.\n
-usage: bad limit|--limit x plain/PL.DB|2|tabledump: --limit needs a whole number of records, not 'x'\nTry 'tabledump --help'.\n
+no such folder|missing/PL.DB||3|tabledump: The directory does not exist\ntabledump: Directory: @/missing\n
+no such table|plain/NONE.DB||3|tabledump: The table does not exist\ntabledump: File: @/plain/NONE.DB\n
+a folder|folder.DB||1|tabledump: The name belongs to a folder, not a table\ntabledump: File: @/folder.DB\n
+damaged header|cut.DB||4|tabledump: The table is damaged: the file is cut short\ntabledump: file shorter than its header\ntabledump: File: @/cut.DB\n
+no password|locked/PL.DB||5|tabledump: Insufficient rights: the table needs a password\ntabledump: File: @/locked/PL.DB\n
+wrong password|--password tajna-7 locked/PL.DB||5|tabledump: Wrong password: none of the passwords given opens the table\ntabledump: File: @/locked/PL.DB\n
+wrong password from stdin|--password - locked/PL.DB|wrong\n|5|tabledump: Wrong password: none of the passwords given opens the table\ntabledump: File: @/locked/PL.DB\n
+too long a password|--password LONG locked/PL.DB||5|tabledump: Wrong password: none of the passwords given opens the table\ntabledump: File: @/locked/PL.DB\n
+too long a password from stdin|--password - locked/PL.DB|LONG\r\n|5|tabledump: Wrong password: none of the passwords given opens the table\ntabledump: File: @/locked/PL.DB\n
+unsupported type|plain/notes.txt||1|tabledump: The table type is not supported\ntabledump: Type: ASCIIDRV\n
+usage: no table|||2|tabledump: no table given\ntabledump: Try 'tabledump --help'.\n
+usage: bad limit|--limit x plain/PL.DB||2|tabledump: --limit needs a whole number of records, not 'x'\ntabledump: Try 'tabledump --help'.\n
+usage: unknown code page|--codepage 1 plain/PL.DB||2|tabledump: code page 1 is not known on this system\ntabledump: Try 'tabledump --help'.\n
+usage: empty standard input|--password - locked/PL.DB|\n|2|tabledump: no password on standard input\n
 EOF
 
-# Damaged tables: the damaged code with the engine's text, whether the damage shows at open
-# (header cut short) or while the records are read (first data block cut short; the structure
-# has been printed by then). Debug builds of the engine add a line of their own, so only the
-# first line and the file line are compared exactly.
-run cut.DB
-expect_rc 4 "damaged header"
-expect_eq "$(head -n 1 <<<"$err")" "The table is damaged: the file is cut short" "damaged header: text"
-grep -qx "File: $work/cut.DB" <<<"$err" || fail "damaged header: no file line in: $err"
-expect_eq "$out" "" "damaged header: stdout"
+# Damage met while the records are read (first data block cut short): the structure has been
+# printed by then, the records stop, the damaged code.
 run damaged/PL.DB
 expect_rc 4 "damaged block"
-expect_eq "$(head -n 1 <<<"$err")" "The table is damaged: the file is cut short" "damaged block: text"
+expect_eq "$(head -n 1 <<<"$err")" "tabledump: The table is damaged: the file is cut short" "damaged block: text"
+grep -q -v '^tabledump: ' "$work/err" && fail "damaged block: a line without the tool's name: $err"
+grep -q 'engine line' <<<"$err" && fail "damaged block: the engine's source line shown: $err"
 expect_eq "$(tail -n 1 "$work/out")" $'Nom\tTrack\tAdded\tRating\tFav' "damaged block: structure first"
 
-# The right password, as an argument and from standard input: the records as written.
+# The right password, as an argument and from standard input (255 bytes is not too long: it is
+# merely wrong): the records as written.
 run --password Tajna-7 locked/PL.DB
 expect_rc 0 "password argument"
 expect_eq "$out" "${properties_plain}Encrypted"$'\tyes\n\n'"$fields_plain"$'\n'"$records_plain" "password argument"
@@ -136,15 +200,20 @@ expect_eq "$(sed -n '/^Nom\t/,$p' <<<"$out")" "${records_plain%$'\n'}" "password
 expect_eq "$err" "" "password from stdin: stderr"
 stdin_text=$'Tajna-7\r\n' run --password - --limit 1 locked/PL.DB
 expect_rc 0 "password from stdin with CR LF"
-stdin_text='' run --password - locked/PL.DB
-expect_rc 2 "empty standard input"
-stdin_text=$'wrong\n' run --password - locked/PL.DB
-expect_rc 5 "wrong password from stdin"
-grep -q 'Tajna\|wrong' "$work/out" "$work/err" && fail "a password was echoed"
+run --password "${long:0:255}" locked/PL.DB
+expect_rc 5 "255-byte password"
+run --password "$long" plain/PL.DB
+expect_rc 0 "too long a password on a table without one"
+grep -q 'Tajna\|wrong\|ppp' "$work/out" "$work/err" && fail "a password was echoed"
+
+run --version
+expect_rc 0 "--version"
+expect_eq "$out" "tabledump $version"$'\n' "--version"
 
 run --help
 expect_rc 0 "--help"
-for word in --fields --limit --password --csv "Exit codes" "no such table" damaged "needs a password"; do
+for word in --fields --limit --password --csv --json --memo --codepage --version "Exit codes" \
+            "no such table" damaged "needs a password" folder '\\\\'; do
   grep -q -- "$word" <<<"$out" || fail "--help does not mention $word"
 done
 

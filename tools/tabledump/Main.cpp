@@ -11,7 +11,10 @@
 #include <unistd.h>
 #endif
 
+#include <engineclient/Secret.h>
+
 #include "Dump.h"
+#include "TextOut.h"
 
 namespace {
 
@@ -61,25 +64,27 @@ private:
 
 // The first line of standard input, without its line end. The buffer is reserved up front so
 // that no copy of the password is left behind by a reallocation, and stdin is unbuffered so
-// that stdio keeps no copy either. False when the line is empty or too long for the engine.
-bool ReadPassword(std::string& password, std::string& error) {
-    constexpr std::size_t kMax = 255;
+// that stdio keeps no copy either. A line longer than the engine takes is read to its end
+// and marked too long, not kept. False when the line is empty.
+bool ReadPassword(tabledump::Options& options, std::string& error) {
+    constexpr std::size_t kMax = engineclient::kPasswordMaxBytes;
+    std::string& password = options.password;
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     NoEcho quiet;
-    password.reserve(kMax + 1);
-    bool tooLong = false;
-    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
-        if (password.size() < kMax)
+    password.reserve(kMax + 2);
+    std::size_t length = 0;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n'; ++length) {
+        if (password.size() <= kMax)  // one byte over: a CR that ends the line is dropped below
             password += static_cast<char>(c);
-        else
-            tooLong = true;
     }
-    if (!password.empty() && password.back() == '\r')
+    if (length > 0 && password.back() == '\r' && length == password.size()) {
         password.pop_back();
-    if (tooLong) {
-        tabledump::Wipe(password);
-        error = "the password on standard input is longer than 255 bytes";
-        return false;
+        --length;
+    }
+    if (length > kMax) {
+        engineclient::Wipe(password);
+        options.passwordTooLong = true;
+        return true;
     }
     if (password.empty()) {
         error = "no password on standard input";
@@ -87,32 +92,36 @@ bool ReadPassword(std::string& password, std::string& error) {
     }
     return true;
 }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tabledump;
     Options options;
     std::string error;
-    if (!ParseArgs(argc - 1, argv + 1, options, error)) {
-        Wipe(options.password);
-        std::fprintf(stderr, "tabledump: %s\nTry 'tabledump --help'.\n", error.c_str());
-        return kExitUsage;
-    }
-    if (options.help) {
-        Wipe(options.password);
-        std::fputs(HelpText(), stdout);
-        return kExitOk;
-    }
-    if (options.passwordSource == PasswordSource::kStdin &&
-        !ReadPassword(options.password, error)) {
-        std::fprintf(stderr, "tabledump: %s\n", error.c_str());
-        return kExitUsage;
-    }
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);  // line ends are written as they are meant
 #endif
-    // Output is gathered into large chunks by the dump itself: no second copy in stdio.
+    if (!ParseArgs(argc - 1, argv + 1, options, error)) {
+        engineclient::Wipe(options.password);
+        Report(stderr, {error, "Try 'tabledump --help'."});
+        return kExitUsage;
+    }
+    if (options.help || options.version) {
+        engineclient::Wipe(options.password);
+        std::string text = options.help ? HelpText() : VersionText() + "\n";
+#ifdef _WIN32
+        // Help is ASCII; its line ends go out as the console and text files expect.
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+            text.insert(at, 1, '\r');
+#endif
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return kExitOk;
+    }
+    if (options.passwordSource == PasswordSource::kStdin && !ReadPassword(options, error)) {
+        Report(stderr, {error});
+        return kExitUsage;
+    }
+    // Output is gathered into large pieces by the dump itself: no second copy in stdio.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     return Dump(options, options.password, stdout, stderr);
 }

@@ -1,9 +1,23 @@
 #include "TextOut.h"
 
+#include <cstring>
+
 namespace tabledump {
 
-TextConverter::TextConverter(unsigned codePage) : m_codePage(codePage) {
-    m_byByte = platform::BuildByteTable(codePage, m_high);
+unsigned OutputCodePage(std::FILE* stream) { return platform::OutputCodePage(stream); }
+
+bool CodePageKnown(unsigned codePage) { return platform::CodePageKnown(codePage); }
+
+TextConverter::TextConverter(unsigned from, unsigned to) : m_from(from), m_to(to) {
+    std::array<std::string, 128> high;
+    m_byByte = platform::BuildByteTable(from, to, high);
+    if (!m_byByte)
+        return;
+    for (std::size_t i = 0; i < high.size(); ++i) {
+        const std::string& s = high[i].empty() || high[i].size() > sizeof m_high[i].text ? "?" : high[i];
+        std::memcpy(m_high[i].text, s.data(), s.size());
+        m_high[i].size = static_cast<unsigned char>(s.size());
+    }
 }
 
 void TextConverter::Append(std::string& out, std::string_view text) const {
@@ -13,19 +27,28 @@ void TextConverter::Append(std::string& out, std::string_view text) const {
     out.append(text.data(), plain);  // ASCII is the same in every page we meet
     if (plain == text.size())
         return;
+    text.remove_prefix(plain);
     if (!m_byByte) {
-        out += platform::ConvertText(m_codePage, text.substr(plain));
+        out += platform::ConvertText(m_from, m_to, text);
         return;
     }
-    for (std::size_t i = plain; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80)
-            out += static_cast<char>(b);
-        else
-            out += m_high[b - 0x80];
+    // Room for the longest output of every byte, written in place, then cut to what was used.
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * sizeof m_high[0].text);
+    char* p = out.data() + at;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *p++ = c;
+        } else {
+            const Bytes& e = m_high[b - 0x80];
+            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
+            p += e.size;
+        }
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-std::string SystemTextForOutput(std::string_view text) { return platform::SystemText(text); }
+std::string SystemText(std::string_view text, unsigned to) { return platform::SystemText(text, to); }
 
 }  // namespace tabledump

@@ -1,38 +1,54 @@
 // Text on its way out: table text (in the table's code page) and system text (file names in
-// error context lines) converted to what the output expects: UTF-8 natively, the console's
-// output code page on Windows.
+// error context lines) converted to what each output stream expects. Natively that is UTF-8.
+// On Windows a console gets its own output code page; a file or a pipe gets UTF-8.
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace tabledump {
 
+constexpr unsigned kUtf8 = 65001;
+
+// The code page text written to `stream` must be in.
+unsigned OutputCodePage(std::FILE* stream);
+
+// Whether text in `codePage` can be converted on this system.
+bool CodePageKnown(unsigned codePage);
+
 class TextConverter {
 public:
-    // `codePage` is the table's (0 = unknown: the system's ANSI code page on Windows, 1252
-    // natively).
-    explicit TextConverter(unsigned codePage);
+    // `from`: the table's code page (0 = unknown: the system's ANSI code page on Windows,
+    // 1252 natively); `to`: the output's.
+    TextConverter(unsigned from, unsigned to);
     void Append(std::string& out, std::string_view text) const;
 
 private:
-    unsigned m_codePage;
-    bool m_byByte = false;                 // single-byte page: one table lookup per byte
-    std::array<std::string, 128> m_high;   // output for bytes 0x80..0xFF
+    struct Bytes {
+        char text[6];
+        unsigned char size;
+    };
+    unsigned m_from;
+    unsigned m_to;
+    bool m_byByte = false;        // single-byte page: one table lookup per byte
+    Bytes m_high[128] = {};       // output for bytes 0x80..0xFF
 };
 
-// Converts system text (file names as the engine got them) for output.
-std::string SystemTextForOutput(std::string_view text);
+// System text (file names as the engine got them) for a stream of code page `to`.
+std::string SystemText(std::string_view text, unsigned to);
 
 namespace platform {
-// The output for each byte 0x80..0xFF of a single-byte code page; false when the page is not
-// single-byte or cannot be converted that way.
-bool BuildByteTable(unsigned codePage, std::array<std::string, 128>& high);
-// Whole-text conversion for other pages; bytes that cannot be converted become U+FFFD (or the
-// output code page's default character).
-std::string ConvertText(unsigned codePage, std::string_view text);
-std::string SystemText(std::string_view text);
+// The output for each byte 0x80..0xFF of a single-byte code page; false when `from` is not
+// single-byte. A byte with no character becomes U+FFFD (or the output page's default); a page
+// the system does not know keeps ASCII only.
+bool BuildByteTable(unsigned from, unsigned to, std::array<std::string, 128>& high);
+// Whole-text conversion for other pages, with the same replacement.
+std::string ConvertText(unsigned from, unsigned to, std::string_view text);
+std::string SystemText(std::string_view text, unsigned to);
+unsigned OutputCodePage(std::FILE* stream);
+bool CodePageKnown(unsigned codePage);
 }  // namespace platform
 
 }  // namespace tabledump

@@ -16,12 +16,15 @@ const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // 0 (unknown) reads as Windows' Western page, the one most tables without a stated page use.
 std::string CharsetName(unsigned codePage) {
+    if (codePage == kUtf8)
+        return "UTF-8";
     return "CP" + std::to_string(codePage == 0 ? 1252 : codePage);
 }
 
 class Iconv {
 public:
-    explicit Iconv(unsigned codePage) : m_cd(iconv_open("UTF-8", CharsetName(codePage).c_str())) {}
+    Iconv(unsigned from, unsigned to)
+        : m_cd(iconv_open(CharsetName(to).c_str(), CharsetName(from).c_str())) {}
     ~Iconv() {
         if (ok())
             iconv_close(m_cd);
@@ -79,10 +82,10 @@ private:
 
 }  // namespace
 
-bool BuildByteTable(unsigned codePage, std::array<std::string, 128>& high) {
-    Iconv cv(codePage);
+bool BuildByteTable(unsigned from, unsigned to, std::array<std::string, 128>& high) {
+    Iconv cv(from, to);
     if (!cv.ok()) {
-        high.fill(kReplacement);  // a page iconv does not know: keep ASCII, mark the rest
+        high.fill(kReplacement);
         return true;
     }
     for (unsigned b = 0x80; b <= 0xFF; ++b)
@@ -91,15 +94,19 @@ bool BuildByteTable(unsigned codePage, std::array<std::string, 128>& high) {
     return true;
 }
 
-std::string ConvertText(unsigned codePage, std::string_view text) {
-    Iconv cv(codePage);
+std::string ConvertText(unsigned from, unsigned to, std::string_view text) {
+    Iconv cv(from, to);
     if (!cv.ok())
         return std::string(text.size(), '?');
     return cv.Convert(text);
 }
 
 // File names are bytes on POSIX; they go out as they came.
-std::string SystemText(std::string_view text) { return std::string(text); }
+std::string SystemText(std::string_view text, unsigned) { return std::string(text); }
+
+unsigned OutputCodePage(std::FILE*) { return kUtf8; }
+
+bool CodePageKnown(unsigned codePage) { return Iconv(codePage, kUtf8).ok(); }
 
 }  // namespace tabledump::platform
 

@@ -1,6 +1,8 @@
-// Windows output is in the console's output code page (the ANSI one when there is no console).
+// Windows: a console shows text in its output code page; a file or a pipe gets UTF-8, which
+// any reader of the output can rely on whatever the system's code pages are.
 #ifdef _WIN32
 
+#include <io.h>
 #include <windows.h>
 
 #include <string>
@@ -12,26 +14,20 @@ namespace tabledump::platform {
 
 namespace {
 
-UINT OutputCodePage() {
-    const UINT cp = GetConsoleOutputCP();
-    return cp != 0 ? cp : GetACP();
-}
-
 UINT SourceCodePage(unsigned codePage) { return codePage != 0 ? codePage : CP_ACP; }
 
-std::string FromWide(const wchar_t* w, int n) {
+std::string FromWide(UINT to, const wchar_t* w, int n) {
     if (n <= 0)
         return {};
-    const UINT out = OutputCodePage();
-    const int size = WideCharToMultiByte(out, 0, w, n, nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(to, 0, w, n, nullptr, 0, nullptr, nullptr);
     if (size <= 0)
         return std::string(static_cast<std::size_t>(n), '?');
     std::string s(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(out, 0, w, n, s.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(to, 0, w, n, s.data(), size, nullptr, nullptr);
     return s;
 }
 
-std::string Convert(UINT from, std::string_view text) {
+std::string Convert(UINT from, UINT to, std::string_view text) {
     if (text.empty())
         return {};
     const int len = static_cast<int>(text.size());
@@ -40,15 +36,15 @@ std::string Convert(UINT from, std::string_view text) {
         return std::string(text.size(), '?');
     std::vector<wchar_t> w(static_cast<std::size_t>(n));
     MultiByteToWideChar(from, 0, text.data(), len, w.data(), n);
-    return FromWide(w.data(), n);
+    return FromWide(to, w.data(), n);
 }
 
 }  // namespace
 
-bool BuildByteTable(unsigned codePage, std::array<std::string, 128>& high) {
+bool BuildByteTable(unsigned from, unsigned to, std::array<std::string, 128>& high) {
     CPINFO info{};
-    const UINT from = SourceCodePage(codePage);
-    if (!GetCPInfo(from, &info)) {
+    const UINT source = SourceCodePage(from);
+    if (!GetCPInfo(source, &info)) {
         high.fill("?");
         return true;
     }
@@ -57,18 +53,30 @@ bool BuildByteTable(unsigned codePage, std::array<std::string, 128>& high) {
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
         const char in = static_cast<char>(b);
         wchar_t w[2];
-        const int n = MultiByteToWideChar(from, 0, &in, 1, w, 2);
-        high[b - 0x80] = n > 0 ? FromWide(w, n) : std::string("?");
+        const int n = MultiByteToWideChar(source, 0, &in, 1, w, 2);
+        high[b - 0x80] = n > 0 ? FromWide(to, w, n) : std::string("?");
     }
     return true;
 }
 
-std::string ConvertText(unsigned codePage, std::string_view text) {
-    return Convert(SourceCodePage(codePage), text);
+std::string ConvertText(unsigned from, unsigned to, std::string_view text) {
+    return Convert(SourceCodePage(from), to, text);
 }
 
 // File names reach the engine in the ANSI code page.
-std::string SystemText(std::string_view text) { return Convert(CP_ACP, text); }
+std::string SystemText(std::string_view text, unsigned to) { return Convert(CP_ACP, to, text); }
+
+unsigned OutputCodePage(std::FILE* stream) {
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &mode)) {
+        const UINT cp = GetConsoleOutputCP();
+        return cp != 0 ? cp : GetOEMCP();
+    }
+    return kUtf8;
+}
+
+bool CodePageKnown(unsigned codePage) { return IsValidCodePage(codePage) != 0; }
 
 }  // namespace tabledump::platform
 

@@ -1,0 +1,42 @@
+// Values as text, appended to an output buffer without the printf family: numbers through
+// std::to_chars, dates and times digit by digit, and the escaping of each output form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tabledump::format {
+
+void Int(std::string& out, int64_t v);
+
+// The date of a day number (1 = 0001-01-01, proleptic Gregorian) as YYYY-MM-DD; a year outside
+// 1..9999 in the expanded form: sign and at least four digits (-0001-12-31, +10000-01-01).
+void Date(std::string& out, int64_t dayNumber);
+// Milliseconds since midnight as HH:MM:SS, with .mmm when they are not whole seconds.
+void Time(std::string& out, int64_t ms);
+// A timestamp (milliseconds; number / 86400000 is the day number) as date, `separator`, time.
+// False (nothing appended) when the value is no moment at all (not finite, or too large).
+bool Timestamp(std::string& out, double ms, char separator);
+
+enum class NumberForm {
+    kDisplay,    // 15 significant digits, as the engine's display text
+    kMoney,      // two decimals
+    kExact,      // the shortest text that reads back as the same double
+};
+void Number(std::string& out, double v, NumberForm form);
+
+// A BCD display text with a leading zero before a bare point (".5" -> "0.5", "-.5" -> "-0.5").
+void Bcd(std::string& out, std::string_view text);
+
+void Hex(std::string& out, std::string_view bytes);
+void Base64(std::string& out, std::string_view bytes);
+
+// A value in tab-separated output: backslash, tab, CR and LF written as \\, \t, \r, \n.
+void TsvCell(std::string& out, std::string_view value);
+// A value in CSV (RFC 4180): quoted when it holds a comma, a quote, CR or LF; quotes doubled.
+void CsvCell(std::string& out, std::string_view value);
+// A JSON string, quotes included; bytes of 0x80 and above are copied as they are.
+void JsonString(std::string& out, std::string_view value);
+
+}  // namespace tabledump::format
