@@ -359,7 +359,7 @@ Status TableWriter::Validate() {
     if (l.version < 3 || l.version > 12)
         return Fail(Status::kBadLayout, "version " + std::to_string(l.version) + " is not 3..12");
     const int maxBlockKiB = l.version < 5 ? 4 : 32;
-    for (int kib : {l.blockKiB, l.indexBlockKiB ? l.indexBlockKiB : l.blockKiB})
+    for (int kib : {l.blockKiB, l.indexBlockKiB})
         if (kib < 1 || kib > maxBlockKiB)
             return Fail(Status::kBadLayout, "blocks of " + std::to_string(kib) + " KiB (this level takes 1.." +
                                                 std::to_string(maxBlockKiB) + ")");
@@ -566,7 +566,7 @@ std::vector<uint8_t> TableWriter::BuildHeader() const {
 // the header counts the entries of every level.
 Status TableWriter::WriteIndex() {
     const Layout& l = m_layout;
-    const uint32_t blockSize = static_cast<uint32_t>(l.indexBlockKiB ? l.indexBlockKiB : l.blockKiB) * 1024;
+    const uint32_t blockSize = static_cast<uint32_t>(l.indexBlockKiB) * 1024;
     const uint32_t entrySize = m_keySize + 6;
     const uint32_t perBlock = (blockSize - 6) / entrySize;
     if (perBlock < 2) {
@@ -608,6 +608,7 @@ Status TableWriter::WriteIndex() {
                 uint8_t* e = blk + 6 + i * entrySize;
                 std::memcpy(e, &keys[static_cast<size_t>(from + i) * m_keySize], m_keySize);
                 EncodeInt(e + m_keySize, 2, targets[from + i]);
+                // records below the entry; a short cannot count past 32767
                 EncodeInt(e + m_keySize + 2, 2, std::min<uint32_t>(counts[from + i], 0x7FFF));
                 EncodeInt(e + m_keySize + 4, 2, 0);
                 total += counts[from + i];

@@ -63,7 +63,7 @@ struct Layout {
     int keyFields = 0;          // leading fields that form the primary key; 0 = unkeyed
     int version = 12;           // file version id: 3 (3.0), 4 (3.5), 5..9 (4.x), 10..11 (5.x), 12 (7.x)
     int blockKiB = 2;           // 1..4 before 4.x, 1..32 from 4.x on
-    int indexBlockKiB = 0;      // block size of the primary index; 0 = as the table's
+    int indexBlockKiB = 2;      // block size of the primary index
     uint16_t codePage = 1252;   // recorded from 4.x on; older levels name it by the sort order
     int sortOrder = -1;         // sort-order byte; -1 = the usual one for the code page
     std::string tableName;      // stored in the header; informational
