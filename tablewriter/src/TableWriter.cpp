@@ -329,7 +329,7 @@ Status Record::SetBcd(size_t field, std::string_view decimal) {
     if (f.type != FieldType::kBcd) return Fail(Status::kWrongType, field, "not a BCD field");
     uint8_t tmp[17];
     if (!EncodeBcd(tmp, m_writer->m_layout.fields[field].size, decimal))
-        return Fail(Status::kBadValue, field, "'" + std::string(decimal) + "' is not a decimal it holds");
+        return Fail(Status::kBadValue, field, std::string(1, '\'').append(decimal).append("' is not a decimal it holds"));
     std::memcpy(m_bytes.data() + f.offset, tmp, sizeof tmp);
     return Status::kOk;
 }

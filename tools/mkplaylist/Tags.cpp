@@ -124,16 +124,19 @@ TagText Id3Text(std::string_view data, int major) {
 bool IsFrameIdChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Whether a frame (or the end of the frames) can start at `pos`: used to tell the 2.4 sizes
-// that some writers stored as plain numbers from syncsafe ones.
-bool FrameCanStart(ByteSource& src, uint64_t pos, uint64_t end, size_t idLen) {
+// that some writers stored as plain numbers from syncsafe ones. A frame must have a valid id
+// and a size that fits what is left.
+bool FrameCanStart(ByteSource& src, uint64_t pos, uint64_t end) {
     if (pos == end) return true;
-    if (pos > end || end - pos < idLen) return false;
-    uint8_t id[4];
-    if (!src.Read(pos, id, idLen)) return false;
-    if (id[0] == 0) return true;  // padding
-    for (size_t i = 0; i < idLen; ++i)
-        if (!IsFrameIdChar(id[i])) return false;
-    return true;
+    if (pos > end) return false;
+    uint8_t h[10];
+    if (!src.Read(pos, h, 1)) return false;
+    if (h[0] == 0) return true;  // padding
+    if (end - pos < 10 || !src.Read(pos, h, 10)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!IsFrameIdChar(h[i])) return false;
+    const uint64_t left = end - pos - 10;
+    return Syncsafe(h + 4) <= left || Be32(h + 4) <= left;
 }
 
 void Id3Frames(ByteSource& src, uint64_t pos, uint64_t end, int major, bool unsyncAll, Tags& tags) {
@@ -154,8 +157,8 @@ void Id3Frames(ByteSource& src, uint64_t pos, uint64_t end, int major, bool unsy
             const uint64_t plain = Be32(h + 4);
             const bool syncsafeBytes = !((h[4] | h[5] | h[6] | h[7]) & 0x80);
             size = syncsafeBytes ? Syncsafe(h + 4) : plain;
-            if (syncsafeBytes && size != plain && !FrameCanStart(src, pos + headerLen + size, end, idLen) &&
-                FrameCanStart(src, pos + headerLen + plain, end, idLen))
+            if (syncsafeBytes && size != plain && !FrameCanStart(src, pos + headerLen + size, end) &&
+                FrameCanStart(src, pos + headerLen + plain, end))
                 size = plain;
         }
         const uint64_t dataPos = pos + headerLen;

@@ -125,8 +125,9 @@ std::string CleanText(std::string_view in, size_t maxBytes) {
     uint32_t cp;
     for (size_t i = 0; i < s.size();) {
         const size_t n = ValidSequence(s, i, cp);
-        // C0 and C1 controls and DEL go; a tab or line break becomes a space
-        if (cp == '\t' || cp == '\n' || cp == '\r') {
+        // C0 and C1 controls and DEL go; a tab or line break (CR LF as one) becomes a space
+        const bool afterCr = cp == '\n' && i > 0 && s[i - 1] == '\r';
+        if (cp == '\t' || cp == '\r' || (cp == '\n' && !afterCr)) {
             out += ' ';
         } else if (!(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))) {
             if (out.size() + n > maxBytes) break;
