@@ -24,7 +24,7 @@ public:
     }
     bool Remove(const std::string& path, std::string& error) override { return RemoveFile(path, error); }
     bool Rename(const std::string& from, const std::string& to, std::string& error) override {
-        return ReplaceFile(from, to, error);
+        return MoveIntoPlace(from, to, error);
     }
 };
 
@@ -97,7 +97,7 @@ int Run(const Options& o) {
 
     // Both files are written in full beside the old ones before anything is replaced.
     Temporaries temps;
-    const std::string suffix = "." + std::to_string(ProcessId()) + ".tmp";
+    const std::string suffix = std::string(".").append(std::to_string(ProcessId())).append(".tmp");
     const std::string newTable = table + suffix, newIndex = index + suffix;
     std::FILE* t = CreateNewFile(newTable, error);
     if (!t) return Fail({kExitWriteFailed, "cannot create " + newTable + ": " + error});

@@ -63,7 +63,7 @@ std::FILE* CreateNewFile(const std::string& path, std::string& error);
 bool CommitAndClose(std::FILE* f, std::string& error);
 bool RemoveFile(const std::string& path, std::string& error);
 // Renames over an existing file in one step.
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error);
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
 // Makes the renames in a folder durable (POSIX); nothing to do on Windows.
 void SyncFolder(const std::string& folder);
 // The process id, for temporary names.

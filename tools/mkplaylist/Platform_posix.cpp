@@ -220,7 +220,7 @@ bool RemoveFile(const std::string& path, std::string& error) {
     return false;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error) {
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     error = std::strerror(errno);
     return false;

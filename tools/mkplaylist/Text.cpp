@@ -122,9 +122,9 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 std::string CleanText(std::string_view in, size_t maxBytes) {
     const std::string s = SanitizeUtf8(in);
     std::string out;
-    uint32_t cp;
+    uint32_t cp = 0;
     for (size_t i = 0; i < s.size();) {
-        const size_t n = ValidSequence(s, i, cp);
+        const size_t n = std::max<size_t>(1, ValidSequence(s, i, cp));  // always valid: sanitized
         // C0 and C1 controls and DEL go; a tab or line break (CR LF as one) becomes a space
         const bool afterCr = cp == '\n' && i > 0 && s[i - 1] == '\r';
         if (cp == '\t' || cp == '\r' || (cp == '\n' && !afterCr)) {
