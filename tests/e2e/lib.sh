@@ -2,8 +2,9 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$@"                      # $1 program .exe, $2 folder of wintool.exe/launch.exe
-#   e2e_start                          # copy the program (+ DLLs beside it, samples/PL.DB) to a
-#                                      # fresh folder and start it there; e2e_start 3 = maximised
+#   e2e_start                          # copy the program (+ DLLs beside it, samples/PL.DB unless
+#                                      # the folder has a PL.DB) to a fresh folder and start it
+#                                      # there; e2e_start 3 = maximised
 #   e2e_wait Form1                     # until a visible window of that title exists
 #   line=$(wt state Form1); check_eq "outer size" "$(field window "$line")" "192,114,696,480"
 #   e2e_key Tab                        # a real key press (xdotool) to the focused window
@@ -90,7 +91,8 @@ e2e_start() {
     cp "$dir"/*.dll "$E2E_WORK/" 2>/dev/null
     local root
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-    [ -f "$root/samples/PL.DB" ] && cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
+    # the sample playlist, unless the scenario made its own
+    [ -f "$E2E_WORK/PL.DB" ] || cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
     local exe
     exe=$(basename "$E2E_EXE")
     (
