@@ -11,7 +11,7 @@ PKGS="cmake make g++ googletest libgtest-dev pxlib-dev clang libclang-rt-14-dev
       gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
       g++-mingw-w64-x86-64-posix gstreamer1.0-plugins-base:amd64 gstreamer1.0-plugins-good:amd64
       gstreamer1.0-plugins-ugly:amd64 gstreamer1.0-libav:amd64
-      xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox lame locales"
+      xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox lame locales ffmpeg"
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386; missing="i386"; }
 for p in $PKGS; do
@@ -23,3 +23,6 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $PKGS
 fi
+# Wine reads Unix file names in the locale's character set: without the generated Russian
+# UTF-8 locale, Cyrillic file names reach a program run with LC_ALL=ru_RU.UTF-8 garbled.
+locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
