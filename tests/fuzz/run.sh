@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Fuzzes table open + full scan for a bounded time when clang's libFuzzer is available.
+# Fuzzes table open + full scan, then the audio tag readers, each for a bounded time, when
+# clang's libFuzzer is available.
 # Prints "fuzz: skipped", "fuzz: ok ..." or "fuzz: FAILED ..." (the first word counts).
-# Usage: tests/fuzz/run.sh [seconds]   (default 60)
+# Usage: tests/fuzz/run.sh [seconds] [tag seconds]   (default 60 and 30)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
+tag_seconds=${2:-30}
 out=$root/build/fuzz
 mkdir -p "$out"
 
@@ -39,4 +41,25 @@ if [ $rc -ne 0 ]; then
   tail -30 "$out/fuzz.log"
   exit 1
 fi
-echo "fuzz: ok ${runs:-?} runs in ${seconds}s"
+table_runs=${runs:-?}
+
+tools=$root/tools/mkplaylist
+if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+     -I"$tools" "$root/tests/fuzz/FuzzTags.cpp" "$tools/Tags.cpp" "$tools/Text.cpp" \
+     -o "$out/fuzz_tags" >"$out/build-tags.log" 2>&1; then
+  echo "fuzz: FAILED to build the tag target (see $out/build-tags.log)"
+  exit 1
+fi
+tags_work=$out/corpus-tags
+mkdir -p "$tags_work"
+cp -n "$root"/tests/corpus/tags/* "$tags_work"/ 2>/dev/null || true
+"$out/fuzz_tags" "$tags_work" -max_total_time="$tag_seconds" -max_len=70000 -rss_limit_mb=1024 \
+  -timeout=10 -artifact_prefix="$out/tags-" >"$out/fuzz-tags.log" 2>&1
+rc=$?
+runs=$(grep -Eo '#[0-9]+' "$out/fuzz-tags.log" | tail -1)
+if [ $rc -ne 0 ]; then
+  echo "fuzz: FAILED in the tag readers (exit $rc, see $out/fuzz-tags.log; crash input in $out/)"
+  tail -30 "$out/fuzz-tags.log"
+  exit 1
+fi
+echo "fuzz: ok, table ${table_runs} runs in ${seconds}s, tags ${runs:-?} runs in ${tag_seconds}s"
