@@ -158,6 +158,17 @@ bool FileSink::Flush() { return std::fflush(m_file) == 0 && !std::ferror(m_file)
 // ---- Value encodings ---------------------------------------------------------------------
 
 void EncodeInt(uint8_t* p, int size, int64_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    switch (size) {  // the sizes records use, spelled out: this runs for every number written
+    case 1: p[0] = static_cast<uint8_t>(u ^ 0x80); return;
+    case 2: p[0] = static_cast<uint8_t>((u >> 8) ^ 0x80); p[1] = static_cast<uint8_t>(u); return;
+    case 4:
+        p[0] = static_cast<uint8_t>((u >> 24) ^ 0x80);
+        p[1] = static_cast<uint8_t>(u >> 16);
+        p[2] = static_cast<uint8_t>(u >> 8);
+        p[3] = static_cast<uint8_t>(u);
+        return;
+    }
     for (int i = size - 1; i >= 0; --i) {
         p[i] = static_cast<uint8_t>(v & 0xFF);
         v >>= 8;
