@@ -140,8 +140,7 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, s
 
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path) {
     auto s = std::make_unique<FileSource>(path);
-    if (!s->ok()) return nullptr;
-    return s;
+    return s->ok() ? std::move(s) : nullptr;
 }
 
 Hold CheckHold(const std::string& path) {
