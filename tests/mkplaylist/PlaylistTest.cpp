@@ -186,6 +186,9 @@ TEST(Replace, EveryStepLeavesATableWithItsOwnIndexOrNone) {
         const Replaced expected = failAt < 0 ? Replaced::kDone : failAt < 3 ? Replaced::kNothing : Replaced::kTableWithoutIndex;
         EXPECT_EQ(r, expected) << error;
         EXPECT_EQ(fs.files["PL.DB"], failAt < 0 || failAt == 3 ? "new" : "old");
+        const char* said = failAt == 0 ? "the old table is unchanged"
+                           : failAt == 2 ? "the old table is in place, without its index" : "";
+        EXPECT_NE(error.find(said), std::string::npos) << error;
     }
 }
 

@@ -124,7 +124,7 @@ int Run(const Options& o) {
     TableFiles files{table, index, OtherCase(index), newTable, wroteIndex ? newIndex : std::string()};
     const Replaced r = ReplaceTable(ops, files, error);
     SyncFolder(folder);
-    if (r == Replaced::kNothing) return Fail({kExitWriteFailed, error + "; the old table is unchanged"});
+    if (r == Replaced::kNothing) return Fail({kExitWriteFailed, error});
     temps.paths = {newIndex};  // the table is in place: only the index may be left over
     if (r == Replaced::kTableWithoutIndex) return Fail({kExitWriteFailed, error});
     WriteOut(stdout, table + ": " + std::to_string(records.size()) + " records, code page " +

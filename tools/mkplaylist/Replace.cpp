@@ -31,15 +31,18 @@ std::string OtherCase(const std::string& path) {
 }
 
 Replaced ReplaceTable(FileOps& ops, const TableFiles& f, std::string& error) {
+    bool indexGone = false;
     for (const std::string& old : {f.index, f.indexOtherCase}) {
         if (old.empty() || !ops.Exists(old)) continue;
         if (!ops.Remove(old, error)) {
-            error = "cannot remove the old index " + old + ": " + error;
+            error = "cannot remove the old index " + old + ": " + error + "; the old table is unchanged";
             return Replaced::kNothing;
         }
+        indexGone = true;
     }
     if (!ops.Rename(f.newTable, f.table, error)) {
-        error = "cannot put the new table in place of " + f.table + ": " + error;
+        error = "cannot put the new table in place of " + f.table + ": " + error +
+                (indexGone ? "; the old table is in place, without its index" : "; the old table is unchanged");
         return Replaced::kNothing;
     }
     if (!f.newIndex.empty() && !ops.Rename(f.newIndex, f.index, error)) {
