@@ -187,7 +187,7 @@ TEST(Replace, EveryStepLeavesATableWithItsOwnIndexOrNone) {
         EXPECT_EQ(r, expected) << error;
         EXPECT_EQ(fs.files["PL.DB"], failAt < 0 || failAt == 3 ? "new" : "old");
         const char* said = failAt == 0 ? "the old table is unchanged"
-                           : failAt == 2 ? "the old table is in place, without its index" : "";
+                           : failAt == 1 || failAt == 2 ? "the old table is in place, without its index" : "";
         EXPECT_NE(error.find(said), std::string::npos) << error;
     }
 }

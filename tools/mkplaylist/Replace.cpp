@@ -35,7 +35,8 @@ Replaced ReplaceTable(FileOps& ops, const TableFiles& f, std::string& error) {
     for (const std::string& old : {f.index, f.indexOtherCase}) {
         if (old.empty() || !ops.Exists(old)) continue;
         if (!ops.Remove(old, error)) {
-            error = "cannot remove the old index " + old + ": " + error + "; the old table is unchanged";
+            error = "cannot remove the old index " + old + ": " + error +
+                    (indexGone ? "; the old table is in place, without its index" : "; the old table is unchanged");
             return Replaced::kNothing;
         }
         indexGone = true;
