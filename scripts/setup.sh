@@ -23,3 +23,6 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $PKGS
 fi
+# Wine reads Unix file names in the locale's character set: without the generated Russian
+# UTF-8 locale, Cyrillic file names reach a program run with LC_ALL=ru_RU.UTF-8 garbled.
+locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8

@@ -5,13 +5,13 @@
 # Wine when a Windows build is given (with the Russian code page, as the Cyrillic titles need).
 # Usage: bench/list/run.sh NATIVE_BUILD [WINDOWS_BUILD]   (Release builds; wine environment of
 #        tests/e2e/winetest-env.sh for the second). LIST_BENCH_INDEXED_1M=1 also makes a keyed
-#        1,000,000-record table with its primary index (the independent writer takes ~15 minutes).
+#        1,000,000-record table with its primary index.
 set -euo pipefail
 native=${1:?native build dir}
 windows=${2:-}
 work=${LIST_BENCH_DIR:-/tmp/list-bench-run}
-mk=$native/bench/list/mkplaylist
-[ -x "$mk" ] || { echo "no $mk (build the mkplaylist target)"; exit 1; }
+mk=$native/bench/tables/benchtable
+[ -x "$mk" ] || { echo "no $mk (build the benchtable target)"; exit 1; }
 names="10k 1m 100k-indexed"
 [ "${LIST_BENCH_INDEXED_1M:-0}" = 1 ] && names="$names 1m-indexed"
 for spec in 10k:10000: 1m:1000000: 100k-indexed:100000:--index 1m-indexed:1000000:--index; do

@@ -19,9 +19,9 @@ fi
 native=${2:-$root/build/native}
 runs=${3:-7}
 plstart=$win/bench/playlist/plstart.exe
-mktable=$native/bench/playlist/plbench_mktable
+benchtable=$native/bench/tables/benchtable
 openreads=$native/bench/playlist/plbench_openreads
-for f in "$win/app/Player.exe" "$win/app/dbengine.dll" "$plstart" "$mktable" "$openreads"; do
+for f in "$win/app/Player.exe" "$win/app/dbengine.dll" "$plstart" "$benchtable" "$openreads"; do
   [ -e "$f" ] || { echo "startup.sh: missing $f (build both trees first)" >&2; exit 2; }
 done
 own_wine=
@@ -33,8 +33,8 @@ work=$(mktemp -d /tmp/playlist-bench.XXXXXX)
 trap 'rm -rf "$work"; [ -n "$own_wine" ] && wt_down' EXIT
 cp "$win/app/Player.exe" "$win/app/dbengine.dll" "$work/"
 mkdir -p "$work/small" "$work/large"
-"$mktable" "$work/small/PL.DB" 10
-"$mktable" "$work/large/PL.DB" 1000000
+"$benchtable" "$work/small/PL.DB" 10 --index --seconds --block-kib 4
+"$benchtable" "$work/large/PL.DB" 1000000 --index --seconds --block-kib 4
 winexe=$(winepath -w "$work/Player.exe" 2>/dev/null || echo "Z:${work//\//\\}\\Player.exe")
 
 run() {  # SIZE -> "startup_ms peak_ws_kib peak_private_kib"

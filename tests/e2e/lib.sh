@@ -2,8 +2,9 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$@"                      # $1 program .exe, $2 folder of wintool.exe/launch.exe
-#   e2e_start                          # copy the program (+ DLLs beside it, samples/PL.DB) to a
-#                                      # fresh folder and start it there; e2e_start 3 = maximised
+#   e2e_start                          # copy the program (+ DLLs beside it, samples/PL.DB unless
+#                                      # the folder has a PL.DB) to a fresh folder and start it
+#                                      # there; e2e_start 3 = maximised
 #   e2e_wait Form1                     # until a visible window of that title exists
 #   line=$(wt state Form1); check_eq "outer size" "$(field window "$line")" "192,114,696,480"
 #   e2e_key Tab                        # a real key press (xdotool) to the focused window
@@ -107,10 +108,11 @@ e2e_start() {
         cp "$dir"/*.dll "$E2E_WORK/" 2>/dev/null
         local root
         root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-        # another table comes alone: the sample's companion files (its index) would not fit it
+        # another table comes alone: the sample's companion files (its index) would not fit it;
+        # a table the scenario made itself in the folder stays
         if [ -n "${E2E_TABLE:-}" ]; then
             cp "$E2E_TABLE" "$E2E_WORK/PL.DB" || fail "no table $E2E_TABLE"
-        elif [ -f "$root/samples/PL.DB" ]; then
+        elif [ ! -f "$E2E_WORK/PL.DB" ]; then
             cp "$root"/samples/PL.* "$E2E_WORK/" 2>/dev/null
         fi
     fi

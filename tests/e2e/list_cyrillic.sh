@@ -14,9 +14,8 @@ check_eq "list of 34 rows (446 = 4 + 34 x 13)" "$(child_rect Form1 TDBLookupList
 origin=$(field client_origin "$(wt state Form1)")
 ox=$(( ${origin%,*} + 2 )); oy=$(( ${origin#*,} + 2 ))   # inside the 2-pixel sunken edge
 
-# the titles pltable wrote: base r % 8, then the record number
-bases=("Песня о родине" "Вечерний вальс" "Калинка" "Очи чёрные" "Три белых коня" "Яблони на марсе"
-       "Спала тихая ночь" "Подмосковные вечера")
+# the sample's titles: the test playlist's title r % 8, then the record number
+mapfile -t bases <"$(dirname "$0")/../support/playlist-titles.txt"
 hex=()
 for r in $(seq 0 33); do
     hex+=("$(printf '%s %d' "${bases[$((r % 8))]}" $((r + 1)) | iconv -f UTF-8 -t CP1251 | od -An -tx1 | tr -d ' \n')")

@@ -1,4 +1,5 @@
-// Writes the seed corpus for the table fuzz target: small valid tables of each layout.
+// Writes the seed corpus for the table fuzz target: small valid tables of each layout, from the
+// test fixtures (the table writer plus the odd layouts).
 // Usage: make_table_corpus <directory>
 #include <cstdio>
 #include <string>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     ok = ok && WriteOwnTable(dir + "/crypt35.db", old);
     TableSpec empty;
     empty.version = 9;
-    empty.fields = {{"Nom", 'I'}, {"Track", 'A', 10}};
+    empty.fields = {{"Nom", 'S'}, {"Track", 'A', 10}};  // 4.x has no long integers
     ok = ok && WriteOwnTable(dir + "/empty4.db", empty);
     std::printf("%s\n", ok ? "ok" : "failed");
     return ok ? 0 : 1;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Fuzzes table open + full scan for a bounded time when clang's libFuzzer is available.
+# Fuzzes table open + full scan, then the audio tag readers, each for a bounded time, when
+# clang's libFuzzer is available.
 # Prints "fuzz: skipped", "fuzz: ok ..." or "fuzz: FAILED ..." (the first word counts).
-# Usage: tests/fuzz/run.sh [seconds]   (default 60)
+# Usage: tests/fuzz/run.sh [seconds] [tag seconds]   (default 60 and 30)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
+tag_seconds=${2:-30}
 out=$root/build/fuzz
 mkdir -p "$out"
 
@@ -15,28 +17,38 @@ if ! command -v clang++ >/dev/null 2>&1 ||
   exit 0
 fi
 
+# fuzz NAME SECONDS MAX_LEN INCLUDE_DIR SOURCES...: builds the target, fuzzes it on a copy of
+# tests/corpus/NAME (new inputs stay out of the repository); sets $runs; exits on a failure.
+fuzz() {
+  local name=$1 time=$2 max_len=$3 include=$4
+  shift 4
+  if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+       -I"$root/dbengine/include" -I"$include" "$@" -o "$out/fuzz_$name" >"$out/build-$name.log" 2>&1; then
+    echo "fuzz: FAILED to build the $name target (see $out/build-$name.log)"
+    exit 1
+  fi
+  local work=$out/corpus-$name
+  mkdir -p "$work"
+  cp -n "$root"/tests/corpus/"$name"/* "$work"/ 2>/dev/null || true
+  "$out/fuzz_$name" "$work" -max_total_time="$time" -max_len="$max_len" -rss_limit_mb=1024 \
+    -timeout=10 -artifact_prefix="$out/$name-" >"$out/fuzz-$name.log" 2>&1
+  local rc=$?
+  runs=$(grep -Eo '#[0-9]+' "$out/fuzz-$name.log" | tail -1)
+  if [ $rc -ne 0 ]; then
+    echo "fuzz: FAILED in the $name target (exit $rc, see $out/fuzz-$name.log; crash input in $out/)"
+    tail -30 "$out/fuzz-$name.log"
+    exit 1
+  fi
+}
+
 src=$root/dbengine/src
 sources=("$root/tests/fuzz/FuzzTable.cpp")
 for f in Api CodePage Crypt Cursor Errors FieldDecode File File_posix MemoFile PrimaryIndex Table; do
   sources+=("$src/$f.cpp")
 done
-if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-     -I"$root/dbengine/include" -I"$src" "${sources[@]}" -o "$out/fuzz_table" >"$out/build.log" 2>&1; then
-  echo "fuzz: FAILED to build (see $out/build.log)"
-  exit 1
-fi
+fuzz table "$seconds" 20000 "$src" "${sources[@]}"
+table_runs=${runs:-?}
 
-# Work on a copy of the seeds: new inputs stay out of the repository.
-work=$out/corpus
-mkdir -p "$work"
-cp -n "$root"/tests/corpus/table/* "$work"/ 2>/dev/null || true
-"$out/fuzz_table" "$work" -max_total_time="$seconds" -max_len=20000 -rss_limit_mb=1024 \
-  -timeout=10 -artifact_prefix="$out/" >"$out/fuzz.log" 2>&1
-rc=$?
-runs=$(grep -Eo '#[0-9]+' "$out/fuzz.log" | tail -1)
-if [ $rc -ne 0 ]; then
-  echo "fuzz: FAILED (exit $rc, see $out/fuzz.log; crash input in $out/)"
-  tail -30 "$out/fuzz.log"
-  exit 1
-fi
-echo "fuzz: ok ${runs:-?} runs in ${seconds}s"
+tools=$root/tools/mkplaylist
+fuzz tags "$tag_seconds" 70000 "$tools" "$root/tests/fuzz/FuzzTags.cpp" "$tools/Tags.cpp" "$tools/Text.cpp"
+echo "fuzz: ok, table ${table_runs} runs in ${seconds}s, tags ${runs:-?} runs in ${tag_seconds}s"

@@ -143,11 +143,11 @@ TEST(Table, LocateByKeyAndByCaseInsensitivePrefixCentresTheRecord) {
     EXPECT_EQ(rig.Keys().front(), 91);
     EXPECT_EQ(rig.link.ActiveRecord(), 8);
 
-    // "вальс 2" in lower case: the first title starting "Вальс 2" is record 21.
-    const std::string lower = "\xE2\xE0\xEB\xFC\xF1 2";
+    // in lower case: the first title starting "Калинка 2" is record 27 (3, 11 and 19 come before)
+    const std::string lower = test_support::ToCodePage("калинка 2", 1251);
     ASSERT_TRUE(rig.table->Locate("Track", TFieldValue::FromText(lower),
                                   loCaseInsensitive | loPartialKey));
-    EXPECT_EQ(rig.Current(), 21);
+    EXPECT_EQ(rig.Current(), 27);
     EXPECT_EQ(rig.link.ActiveRecord(), 5);
 
     const long long before = rig.Current();

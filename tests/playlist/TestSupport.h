@@ -7,18 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "Playlist.h"
 #include "PxlibWriter.h"
 #include "ScratchDir.h"
 #include "core/Engine.h"
 
 namespace playlist_test {
 
-// Titles in code page 1251: "Песня N", "Вальс N", ...
-inline std::string Title(int n) {
-    static const char* const kBase[] = {"\xCF\xE5\xF1\xED\xFF", "\xC2\xE0\xEB\xFC\xF1",
-                                        "\xCA\xE0\xEB\xE8\xED\xEA\xE0", "Blue River"};
-    return std::string(kBase[n % 4]) + " " + std::to_string(n);
-}
+// The Cyrillic test titles in code page 1251: "Песня о родине 1", "Вечерний вальс 2", ...
+inline std::string Title(int n) { return test_support::PlaylistTitle(n, 1251); }
 
 // Nom long key, Track alpha 60, records 1..n, Cyrillic titles in 1251.
 inline fixtures::TableSpec Playlist(int n, bool keyed = true) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "OwnWriter.h"
+#include "Playlist.h"
 #include "core/DataLink.h"
 #include "core/DataSource.h"
 #include "core/Engine.h"
@@ -57,9 +58,14 @@ private:
     std::string m_path, m_old;
 };
 
-const wchar_t* const kTitles[] = {L"\x041F\x0435\x0441\x043D\x044F 1",        // Песня 1
-                                  L"\x0412\x0430\x043B\x044C\x0441 2",        // Вальс 2
-                                  L"\x041A\x0430\x043B\x0438\x043D\x043A\x0430 3"};  // Калинка 3
+// Record n of the Cyrillic test playlist, as the system's wide text.
+std::wstring Title(int n) {
+    const std::string utf8 = test_support::PlaylistTitle(n);
+    std::wstring w(utf8.size(), L'\0');
+    w.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), static_cast<int>(w.size()))));
+    return w;
+}
 
 }  // namespace
 
@@ -73,7 +79,7 @@ TEST(WinData, TableTextArrivesInTheAnsiCodePageWhateverTheTables) {
         t.keyFields = 1;
         t.codePage = static_cast<uint16_t>(cp);
         for (int i = 0; i < 3; ++i)
-            t.rows.push_back({fixtures::Int(i + 1), fixtures::Text(ToCodePage(kTitles[i], cp))});
+            t.rows.push_back({fixtures::Int(i + 1), fixtures::Text(ToCodePage(Title(i + 1), cp))});
         ASSERT_TRUE(fixtures::WriteOwnTable(dir.File("PL.DB"), t));
 
         TComponent owner(nullptr);
@@ -89,9 +95,9 @@ TEST(WinData, TableTextArrivesInTheAnsiCodePageWhateverTheTables) {
         TField* track = table->FieldByName("track");
         ASSERT_EQ(link.RecordCount(), 3);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(link.RecordDisplayText(i, *track), ToAnsi(kTitles[i]));
+            EXPECT_EQ(link.RecordDisplayText(i, *track), ToAnsi(Title(i + 1)));
         // a lower-case prefix typed in the ANSI code page finds the record
-        EXPECT_TRUE(table->Locate("Track", TFieldValue::FromText(ToAnsi(L"\x0432\x0430\x043B")),
+        EXPECT_TRUE(table->Locate("Track", TFieldValue::FromText(ToAnsi(L"\x0432\x0435\x0447")),  // "веч"
                                   loCaseInsensitive | loPartialKey));
         EXPECT_EQ(table->FieldByName("Nom")->Value().i, 2);
         table->Close();

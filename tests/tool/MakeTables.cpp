@@ -8,13 +8,14 @@
 //   misread/PL.DB  Cyrillic 1251 text under a header that says 1252
 //   guarded/PL.DB  the plain table with its write-protect flag set
 // The 7.x tables come from pxlib (an independent writer) when it is there (native builds), the
-// rest, and all of them in the Windows tree, from our own test writer.
+// rest, and all of them in the Windows tree, from the test fixtures (the table writer).
 #include <cstdio>
 #include <string>
 
 #include <sys/stat.h>
 
 #include "OwnWriter.h"
+#include "Playlist.h"
 #ifdef TOOL_FIXTURES_PXLIB
 #include "PxlibWriter.h"
 #endif
@@ -23,31 +24,7 @@ namespace {
 
 using namespace fixtures;
 
-// UTF-8 (ASCII and Cyrillic only) to 1251 or 866 bytes.
-std::string Encode(const std::string& utf8, int codePage) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80 || i + 1 >= utf8.size()) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        const unsigned u = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
-        unsigned b = '?';
-        if (codePage == 1251) {
-            if (u >= 0x410 && u <= 0x44F) b = 0xC0 + (u - 0x410);
-            else if (u == 0x401) b = 0xA8;
-            else if (u == 0x451) b = 0xB8;
-        } else {
-            if (u >= 0x410 && u <= 0x43F) b = 0x80 + (u - 0x410);
-            else if (u >= 0x440 && u <= 0x44F) b = 0xE0 + (u - 0x440);
-            else if (u == 0x401) b = 0xF0;
-            else if (u == 0x451) b = 0xF1;
-        }
-        out += static_cast<char>(b);
-    }
-    return out;
-}
+using test_support::ToCodePage;
 
 TableSpec PlainSpec() {
     TableSpec t;
@@ -55,11 +32,11 @@ TableSpec PlainSpec() {
     t.keyFields = 1;
     t.codePage = 1251;
     t.rows = {
-        {Int(1), Text(Encode("Звезда по имени Солнце", 1251)), Date(1989, 1, 2), Real(4.5), Int(1)},
-        {Int(2), Text(Encode("Группа крови", 1251)), Blank(), Real(-3), Int(0)},
+        {Int(1), Text(ToCodePage("Звезда по имени Солнце", 1251)), Date(1989, 1, 2), Real(4.5), Int(1)},
+        {Int(2), Text(ToCodePage("Группа крови", 1251)), Blank(), Real(-3), Int(0)},
         {Int(3), Blank(), Blank(), Blank(), Blank()},
         {Int(4), Text("Tab\there, \"quoted\", comma"), Date(2001, 12, 31), Real(0), Blank()},
-        {Int(5), Text(Encode("Ёлка ёж", 1251)), Blank(), Blank(), Int(1)},
+        {Int(5), Text(ToCodePage("Ёлка ёж", 1251)), Blank(), Blank(), Int(1)},
     };
     return t;
 }
@@ -78,7 +55,7 @@ TableSpec TypesSpec() {
     t.rows = {
         {Int(1), Text("C:\\music\\new.mp3"), Date(1989, 1, 2), Time(9, 5, 7),
          Stamp(2024, 2, 29, 23, 59, 58), Real(12.5), Real(0.1), Int(1), Text("0.123"),
-         Text(".5"), Text(Encode("Строка\tодна\nдва \\ три", 1251)), Text(std::string("\x00\xFF\x10", 3)),
+         Text(".5"), Text(ToCodePage("Строка\tодна\nдва \\ три", 1251)), Text(std::string("\x00\xFF\x10", 3)),
          Text("\x01\xAB\xFF"), Int(-7), Int(1)},
         {Int(2), Text("tab\there \"q\""), Int(kMinus0001Dec31), Time(0, 0, 0, 250),
          Real(static_cast<double>(DayNumber(10000, 1, 1)) * 86400000.0 + 1), Real(-0.5),
@@ -131,7 +108,7 @@ int main(int argc, char** argv) {
     old.version = 3;
     old.codePage = 866;
     old.fields = {{"Nom", 'S'}, {"Track", 'A', 30}};
-    old.rows = {{Int(7), Text(Encode("Кино", 866))}, {Int(-2), Text(Encode("Ария ёж", 866))}};
+    old.rows = {{Int(7), Text(ToCodePage("Кино", 866))}, {Int(-2), Text(ToCodePage("Ария ёж", 866))}};
     ok = Write(Dir(root, "old") + "/PL.DB", old, false) && ok;
 
     // Cut off inside the first data block (our writer: header 0x800, blocks of 2 KiB).

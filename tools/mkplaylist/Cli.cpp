@@ -1,0 +1,153 @@
+#include "Cli.h"
+
+#include "Text.h"
+
+namespace mkplaylist {
+
+namespace {
+
+bool Number(const std::string& text, long min, long max, long& out) {
+    if (text.empty() || text.size() > 6) return false;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
+    bool optionsEnd = false, sourceSeen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i], value;
+        const bool isOption = !optionsEnd && arg.size() > 1 && arg[0] == '-';
+        if (!isOption) {
+            if (sourceSeen) {
+                error = "one source at a time: '" + o.source + "' and '" + arg + "'";
+                return false;
+            }
+            o.source = arg;
+            sourceSeen = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        const bool inlineValue = arg.compare(0, 2, "--") == 0 && eq != std::string::npos;
+        if (inlineValue) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        auto takeValue = [&](const char* what) {
+            if (inlineValue) return true;
+            if (i + 1 >= args.size()) {
+                error = arg + " needs " + what;
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto codePage = [&](unsigned& out) {
+            long n;
+            if (!takeValue("a code page number")) return false;
+            if (!Number(value, 1, 65535, n)) {
+                error = arg + " needs a code page number, not '" + value + "'";
+                return false;
+            }
+            out = static_cast<unsigned>(n);
+            return true;
+        };
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "-f" || arg == "--force") {
+            o.force = true;
+        } else if (arg == "--cut") {
+            o.cut = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!takeValue("the table's name")) return false;
+            o.output = value;
+        } else if (arg == "--codepage") {
+            if (!codePage(o.codePage)) return false;
+        } else if (arg == "--input-codepage") {
+            if (!codePage(o.inputCodePage)) return false;
+        } else if (arg == "--title-size") {
+            long n;
+            if (!takeValue("a length")) return false;
+            if (!Number(value, 1, 255, n)) {
+                error = "--title-size needs a length from 1 to 255, not '" + value + "'";
+                return false;
+            }
+            o.titleSize = static_cast<int>(n);
+        } else {
+            error = "unknown option " + args[i];
+            return false;
+        }
+        if (inlineValue && (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--help" || arg == "--version")) {
+            error = arg + " takes no value";
+            return false;
+        }
+    }
+    if (o.help || o.version) return true;
+    if (!sourceSeen) {
+        error = "no source: a folder, an .m3u/.m3u8 list or a .csv/.tsv file of titles";
+        return false;
+    }
+    const size_t dot = o.output.find_last_of('.');
+    if (dot == std::string::npos || !EqualsNoCase(o.output.substr(dot), ".db")) {
+        error = "the table's name must end in .DB, not '" + o.output + "'";
+        return false;
+    }
+    return true;
+}
+
+std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
+    const std::string page = std::to_string(defaultCodePage) + (isSystemAnsi ? ", the system's ANSI code page" : "");
+    return "Usage: mkplaylist [OPTIONS] SOURCE\n"
+           "Makes the player's playlist table PL.DB, with its primary index PL.PX, from SOURCE:\n"
+           "  FOLDER          its audio files (*.mp3 *.wav *.ogg *.acc *.wma), subfolders included,\n"
+           "                  in name order (numbers by value)\n"
+           "  LIST.m3u(8)     the entries of an M3U list, in order; paths relative to the list\n"
+           "  TITLES.csv|tsv  one title a row, or \"KEY,title\" rows, or columns named in a first\n"
+           "                  row: Track (the title), Nom (the key), Path\n"
+           "\n"
+           "Each record holds Nom (1, 2, 3, ... or the keys given), Track (the title) and Path (the\n"
+           "file, relative to the table's folder when it lies below it). A list entry's title is its\n"
+           "#EXTINF title; without one, a file's title comes from its tags (ID3, RIFF INFO, Vorbis\n"
+           "comments, WMA) as \"Artist \xE2\x80\x94 Title\", else from its name without the extension.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output TABLE      the table to write (default: PL.DB in the current folder)\n"
+           "  -f, --force             replace an existing table\n"
+           "      --codepage N        code page of the table's text (default: " + page + ")\n"
+           "      --input-codepage N  code page of text that does not name its own: 8-bit tags\n"
+           "                          (default: Latin-1 when the table's code page holds it, else\n"
+           "                          the table's), and lists and CSV files that are not UTF-8\n"
+           "                          (default: the system's ANSI code page, else the table's)\n"
+           "      --title-size N      length of the Track field in bytes, 1..255 (default: 100)\n"
+           "      --cut               shorten titles longer than the Track field instead of failing\n"
+           "  -h, --help              this text\n"
+           "      --version           the program's version\n"
+           "\n"
+           "The table is written beside the old one under a temporary name and then put in its\n"
+           "place, so a failure leaves the old table as it was.\n"
+           "\n"
+           "Exit codes:\n"
+           "  0  the table was written\n"
+           "  1  the table could not be written (no space, no access, ...); an old one is unchanged\n"
+           "  2  wrong usage\n"
+           "  3  the source cannot be read\n"
+           "  4  the source holds what the table cannot take: a title the code page cannot hold or\n"
+           "     longer than the field, a bad or repeated key, a malformed line, too many records\n"
+           "  5  the table exists and --force was not given\n"
+           "  6  another program (the player, tabledump) has the table open\n";
+}
+
+}  // namespace mkplaylist

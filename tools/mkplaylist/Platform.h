@@ -1,0 +1,77 @@
+// What the playlist maker needs of the system: code page conversions, files by UTF-8 name, the
+// test whether another program holds a table, and replacing files. Platform_posix.cpp and
+// Platform_win.cpp implement it; everything else is portable.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Tags.h"
+
+namespace mkplaylist {
+
+class CodePage {
+public:
+    explicit CodePage(unsigned number) : m_number(number) {}
+    virtual ~CodePage() = default;
+    unsigned number() const { return m_number; }
+    // False when a character of the text has no form in the page (no near match is taken).
+    virtual bool Encode(std::string_view utf8, std::string& out) const = 0;
+    // Bytes the page does not define become U+FFFD.
+    virtual std::string Decode(std::string_view bytes) const = 0;
+
+private:
+    unsigned m_number;
+};
+
+// A single- or double-byte code page the system converts; null with `error` otherwise.
+std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error);
+// The system's ANSI code page; 0 where there is none.
+unsigned SystemAnsiCodePage();
+
+// Reads a whole file of at most `maxBytes`; false with `error` (exit code 3's reasons).
+bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error);
+// The file's bytes for the tag readers; null when it cannot be opened.
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& path);
+
+enum class Hold { kFree, kHeld };
+// Whether another program has the file open in a way that keeps it from being replaced: on
+// Windows any open handle (a sharing violation), on POSIX an advisory lock (fcntl or flock), as
+// the table engine takes. A missing file is free.
+Hold CheckHold(const std::string& path);
+
+// Keeps other programs off an existing table while it is replaced (POSIX: an exclusive flock
+// that the engine's open respects; Windows: nothing, renaming over an open file fails there).
+class TableLock {
+public:
+    explicit TableLock(const std::string& path);
+    ~TableLock();
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    bool held() const { return m_held; }  // another program holds it
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// A new file that did not exist before, opened for binary writing; null with `error`.
+std::FILE* CreateNewFile(const std::string& path, std::string& error);
+// Flushes the stream to the disk and closes it; false with `error` on any failure.
+bool CommitAndClose(std::FILE* f, std::string& error);
+bool RemoveFile(const std::string& path, std::string& error);
+// Renames over an existing file in one step.
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
+// Makes the renames in a folder durable (POSIX); nothing to do on Windows.
+void SyncFolder(const std::string& folder);
+// The process id, for temporary names.
+unsigned long ProcessId();
+
+// Text to the user: UTF-8 in, as the stream or console expects out.
+void WriteOut(std::FILE* stream, std::string_view utf8);
+// The program's arguments in UTF-8, without its name (on Windows from the wide command line).
+std::vector<std::string> Arguments(int argc, char** argv);
+
+}  // namespace mkplaylist

@@ -1,0 +1,234 @@
+// Windows: the system's code page conversions, wide file names, sharing modes.
+#ifdef _WIN32
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <fstream>
+
+#include "Platform.h"
+#include "Text.h"
+
+namespace mkplaylist {
+
+namespace {
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+std::string Utf8(std::wstring_view w) {
+    if (w.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string SystemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string s = n ? Utf8(std::wstring_view(text, n)) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+    return s;
+}
+
+class WinCodePage final : public CodePage {
+public:
+    using CodePage::CodePage;
+    bool Encode(std::string_view utf8, std::string& out) const override {
+        out.clear();
+        const std::wstring w = Wide(SanitizeUtf8(utf8));
+        if (w.empty()) return true;
+        BOOL usedDefault = FALSE;
+        const int n = WideCharToMultiByte(number(), WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()),
+                                          nullptr, 0, nullptr, &usedDefault);
+        if (n <= 0 || usedDefault) return false;
+        out.assign(static_cast<size_t>(n), '\0');
+        WideCharToMultiByte(number(), WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n,
+                            nullptr, &usedDefault);
+        return !usedDefault;
+    }
+    std::string Decode(std::string_view bytes) const override {
+        if (bytes.empty()) return {};
+        const int n = MultiByteToWideChar(number(), 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        if (n <= 0) return std::string(bytes.size(), '?');
+        std::wstring w(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(number(), 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
+        return Utf8(w);
+    }
+};
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const std::string& path)
+        : m_file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        LARGE_INTEGER size{};
+        if (m_file != INVALID_HANDLE_VALUE && GetFileSizeEx(m_file, &size)) m_size = static_cast<uint64_t>(size.QuadPart);
+    }
+    ~FileSource() override {
+        if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    bool ok() const { return m_file != INVALID_HANDLE_VALUE; }
+    uint64_t Size() const override { return m_size; }
+    bool Read(uint64_t offset, void* out, size_t n) override {
+        if (offset > m_size || n > m_size - offset) return false;
+        size_t done = 0;
+        while (done < n) {
+            OVERLAPPED ov{};
+            const uint64_t at = offset + done;
+            ov.Offset = static_cast<DWORD>(at);
+            ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD got = 0;
+            const DWORD want = static_cast<DWORD>(n - done > 0x100000 ? 0x100000 : n - done);
+            if (!ReadFile(m_file, static_cast<char*>(out) + done, want, &got, &ov) || got == 0) return false;
+            done += got;
+        }
+        return true;
+    }
+
+private:
+    HANDLE m_file;
+    uint64_t m_size = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error) {
+    CPINFO info{};
+    // UTF-7/8 report larger characters: only single- and double-byte pages fit the table
+    if (number == 0 || number > 65535 || !IsValidCodePage(number) || !GetCPInfo(number, &info) ||
+        info.MaxCharSize > 2) {
+        error = "code page " + std::to_string(number) + " is not a single- or double-byte code page of this system";
+        return nullptr;
+    }
+    return std::make_unique<WinCodePage>(number);
+}
+
+unsigned SystemAnsiCodePage() { return GetACP(); }
+
+bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error) {
+    FileSource f(path);
+    if (!f.ok()) {
+        error = SystemMessage(GetLastError());
+        return false;
+    }
+    if (f.Size() > maxBytes) {
+        error = "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+        return false;
+    }
+    out.assign(static_cast<size_t>(f.Size()), '\0');
+    if (!f.Read(0, out.data(), out.size())) {
+        error = SystemMessage(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& path) {
+    auto s = std::make_unique<FileSource>(path);
+    return s->ok() ? std::move(s) : nullptr;
+}
+
+Hold CheckHold(const std::string& path) {
+    // No sharing at all: any other open handle makes this fail with a sharing violation.
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return Hold::kFree;
+    }
+    const DWORD err = GetLastError();
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? Hold::kHeld : Hold::kFree;
+}
+
+TableLock::TableLock(const std::string& path) { m_held = CheckHold(path) == Hold::kHeld; }
+TableLock::~TableLock() = default;
+
+std::FILE* CreateNewFile(const std::string& path, std::string& error) {
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = SystemMessage(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    std::FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        error = "cannot open the new file";
+        if (fd >= 0) _close(fd);
+        else CloseHandle(h);
+        DeleteFileW(Wide(path).c_str());
+    }
+    return f;
+}
+
+bool CommitAndClose(std::FILE* f, std::string& error) {
+    bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    if (!ok) error = "the disk refused the data (full?)";
+    if (ok && !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))))) {
+        error = SystemMessage(GetLastError());
+        ok = false;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        error = "cannot close the new file";
+        ok = false;
+    }
+    return ok;
+}
+
+bool RemoveFile(const std::string& path, std::string& error) {
+    if (DeleteFileW(Wide(path).c_str())) return true;
+    const DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return true;
+    error = SystemMessage(err);
+    return false;
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = SystemMessage(GetLastError());
+    return false;
+}
+
+void SyncFolder(const std::string&) {}
+
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+void WriteOut(std::FILE* stream, std::string_view utf8) {
+    HANDLE h = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(h, &mode)) {
+        std::fflush(stream);
+        const std::wstring w = Wide(utf8);
+        DWORD written = 0;
+        WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
+std::vector<std::string> Arguments(int, char**) {
+    int n = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    std::vector<std::string> args;
+    for (int i = 1; i < n; ++i) args.push_back(Utf8(wide[i]));
+    if (wide) LocalFree(wide);
+    return args;
+}
+
+}  // namespace mkplaylist
+
+#endif

@@ -1,0 +1,86 @@
+// The playlist maker's work, from a source to the table's bytes: gathering the entries of a
+// folder, a list or a table of titles, making their titles, fitting them to the table's code
+// page and field, and writing PL.DB with its primary index through tablewriter.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+#include "Tags.h"
+#include "tablewriter/TableWriter.h"
+
+namespace mkplaylist {
+
+enum ExitCode {
+    kExitOk = 0,
+    kExitWriteFailed = 1,   // the table could not be written; an existing one is left as it was
+    kExitUsage = 2,
+    kExitSource = 3,        // the source cannot be read
+    kExitContent = 4,       // the source holds what the table cannot take
+    kExitExists = 5,        // the table exists and --force was not given
+    kExitHeld = 6,          // another program holds the table
+};
+
+// The outcome of a step: kExitOk, or an exit code with its message.
+struct Outcome {
+    int code = kExitOk;
+    std::string message;
+    explicit operator bool() const { return code == kExitOk; }
+};
+
+enum class SourceKind { kFolder, kList, kCsv, kTsv, kUnknown };
+// Told by the name (a folder, .m3u/.m3u8, .csv, .tsv/.tab) and by whether it is a folder.
+SourceKind KindOf(const std::string& path, bool isFolder);
+
+struct Entry {
+    std::string title;               // UTF-8
+    std::string path;                // UTF-8; empty when there is none
+    std::optional<int64_t> key;
+    std::string origin;              // where it came from, for messages
+};
+
+struct Settings {
+    const CodePage* table = nullptr;   // the table's code page
+    const CodePage* input = nullptr;   // 8-bit tag text that names no code page; null: the default
+    const CodePage* list = nullptr;    // lists and CSV files that are not UTF-8
+    std::string tableFolder;           // paths are stored relative to it when they lie below it
+    int titleSize = 100;
+    bool cut = false;
+};
+
+// The audio files of a folder and its subfolders whose names match the player's patterns
+// (*.mp3 *.wav *.ogg *.acc *.wma, any letter case), in natural name order, folder by folder.
+Outcome ListAudioFiles(const std::string& folder, std::vector<std::string>& files);
+
+// The entries of a source, titles made but not yet fitted to the table.
+Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings& s, std::vector<Entry>& out);
+
+// The title of a file: "Artist — Title" from its tags (the dash as " - " when the table's code
+// page has no em dash), the title alone without an artist, else the file name without its
+// extension.
+std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s);
+// 8-bit tag text in the input code page when one is given; else Latin-1 when the table's page
+// holds all of it, else the table's own page (what old taggers wrote).
+std::string DecodeTagText(const TagText& t, const Settings& s);
+
+struct PlaylistRecord {
+    int64_t key = 0;
+    std::string title, path;   // bytes in the table's code page
+};
+
+// Keys (1..N in source order, or the source's own, sorted), titles and paths in the table's
+// code page. A title the page cannot hold, or longer than the field without `cut`, is an
+// error that names it; a path that does not fit is left out with a warning.
+Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<PlaylistRecord>& out,
+                   std::vector<std::string>& warnings);
+
+// The table's layout: Nom long (the key), Track alpha of `titleSize`, Path alpha 255; blocks
+// of 4, 16 or 32 KiB, the smallest that numbers `records` records. kExitContent when no
+// size does.
+Outcome PlaylistLayout(unsigned codePage, int titleSize, size_t records, tablewriter::Layout& out);
+Outcome WriteRecords(const std::vector<PlaylistRecord>& records, const tablewriter::Layout& layout,
+                     tablewriter::Sink& table, tablewriter::Sink& index, bool& wroteIndex);
+
+}  // namespace mkplaylist

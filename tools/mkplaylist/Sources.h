@@ -1,0 +1,47 @@
+// What a playlist is made from, read from bytes: M3U/M3U8 lists and CSV/TSV tables of titles.
+// Both are untrusted text; a line or a file the maker cannot read as meant is an error that
+// names the line.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mkplaylist {
+
+// Text of a list as UTF-8: a UTF-8 or UTF-16 byte-order mark decides; without one, text that is
+// valid UTF-8 is taken as such (always when `utf8` is set, bad sequences then become U+FFFD),
+// anything else goes through `legacy` (the list's 8-bit code page).
+using LegacyDecoder = std::function<std::string(std::string_view)>;
+std::string DecodeListText(std::string_view bytes, bool utf8, const LegacyDecoder& legacy);
+
+struct ListEntry {
+    std::string title;      // from #EXTINF; empty when the list gives none
+    std::string location;   // the line as written: a path (absolute or relative) or a URL
+    size_t line = 0;        // 1-based
+};
+
+// An M3U list (plain or extended). False with `error` on a NUL character or a line longer
+// than 64 KiB.
+bool ParseM3u(std::string_view utf8, std::vector<ListEntry>& out, std::string& error);
+
+struct TitleRow {
+    std::optional<int64_t> key;
+    std::string title;
+    std::string path;
+    size_t line = 0;
+};
+
+// A CSV (delimiter ',' or, when the first row has semicolons and no commas, ';'; fields may be
+// quoted) or TSV (tabs, no quoting) table of titles. A first row naming a column "Track" is a
+// header: "Track" holds the titles, "Nom" the keys, "Path" a path; other columns are ignored.
+// Without one, a row whose first cell is a whole number is a key and a title, any other row is
+// a title; either all rows have keys or none. Empty rows are skipped.
+bool ParseTitleTable(std::string_view utf8, bool tabs, std::vector<TitleRow>& out, std::string& error);
+
+// Whole numbers a long key field holds.
+bool ParseKey(std::string_view text, int64_t& key);
+
+}  // namespace mkplaylist

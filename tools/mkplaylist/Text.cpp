@@ -1,0 +1,177 @@
+#include "Text.h"
+
+#include <algorithm>
+
+namespace mkplaylist {
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Length of the valid UTF-8 sequence at `at`, 0 if it is not one (overlong forms, surrogates
+// and values past U+10FFFF are not).
+size_t ValidSequence(std::string_view s, size_t at, uint32_t& cp) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[at + i]); };
+    const size_t left = s.size() - at;
+    const unsigned char c = b(0);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    size_t n;
+    uint32_t min;
+    if ((c & 0xE0) == 0xC0) { n = 2; min = 0x80; cp = c & 0x1Fu; }
+    else if ((c & 0xF0) == 0xE0) { n = 3; min = 0x800; cp = c & 0x0Fu; }
+    else if ((c & 0xF8) == 0xF0) { n = 4; min = 0x10000; cp = c & 0x07u; }
+    else return 0;
+    if (left < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (b(i) & 0x3Fu);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsValidUtf8(std::string_view s) {
+    uint32_t cp;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = ValidSequence(s, i, cp);
+        if (!n) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string SanitizeUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    uint32_t cp;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = ValidSequence(s, i, cp);
+        if (n) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            AppendUtf8(out, kReplacement);
+            ++i;
+        }
+    }
+    return out;
+}
+
+size_t NextCharLength(std::string_view s, size_t at) {
+    uint32_t cp;
+    const size_t n = ValidSequence(s, at, cp);
+    return n ? n : 1;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    const size_t units = bytes.size() / 2;  // an odd last byte is dropped
+    auto unit = [&](size_t i) -> uint32_t {
+        const auto a = static_cast<unsigned char>(bytes[2 * i]), b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t i = 0; i < units; ++i) {
+        const uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+            const uint32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        AppendUtf8(out, u);  // a lone surrogate turns into U+FFFD there
+    }
+    return out;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string CleanText(std::string_view in, size_t maxBytes) {
+    const std::string s = SanitizeUtf8(in);
+    std::string out;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = std::max<size_t>(1, ValidSequence(s, i, cp));  // always valid: sanitized
+        // C0 and C1 controls and DEL go; a tab or line break (CR LF as one) becomes a space
+        const bool afterCr = cp == '\n' && i > 0 && s[i - 1] == '\r';
+        if (cp == '\t' || cp == '\r' || (cp == '\n' && !afterCr)) {
+            out += ' ';
+        } else if (!(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))) {
+            if (out.size() + n > maxBytes) break;
+            out.append(s, i, n);
+        }
+        i += n;
+    }
+    const size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const size_t last = out.find_last_not_of(' ');
+    return out.substr(first, last - first + 1);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            size_t ie = i, je = j;
+            while (ie < a.size() && IsDigit(a[ie])) ++ie;
+            while (je < b.size() && IsDigit(b[je])) ++je;
+            size_t is = i, js = j;  // leading zeros do not change the value
+            while (is + 1 < ie && a[is] == '0') ++is;
+            while (js + 1 < je && b[js] == '0') ++js;
+            if (ie - is != je - js) return ie - is < je - js;
+            const int c = a.substr(is, ie - is).compare(b.substr(js, je - js));
+            if (c != 0) return c < 0;
+            i = ie;
+            j = je;
+            continue;
+        }
+        const unsigned char x = Fold(static_cast<unsigned char>(a[i])), y = Fold(static_cast<unsigned char>(b[j]));
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size())) return j < b.size();
+    return a < b;
+}
+
+}  // namespace mkplaylist

@@ -1,0 +1,31 @@
+// Text helpers of the playlist maker: UTF-8 is the inner form; tags and lists arrive as UTF-16,
+// Latin-1 or bytes of some code page. Bad sequences become U+FFFD, never an error.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mkplaylist {
+
+bool IsValidUtf8(std::string_view s);
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+std::string Latin1ToUtf8(std::string_view bytes);
+// Invalid sequences each become U+FFFD.
+std::string SanitizeUtf8(std::string_view s);
+void AppendUtf8(std::string& out, uint32_t codePoint);
+
+// A display string: control characters dropped, runs of white space kept as they are,
+// surrounding white space trimmed, at most `maxBytes` bytes (cut at a character boundary).
+std::string CleanText(std::string_view utf8, size_t maxBytes = 4096);
+
+// The code points of a UTF-8 string, one string each (for cutting at character boundaries).
+size_t NextCharLength(std::string_view utf8, size_t at);
+
+// Case-insensitive for ASCII letters.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// File names in a folder: runs of digits compare by value ("2" before "10"), letters without
+// regard to ASCII case; equal-looking names fall back to their bytes, so the order is total.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+}  // namespace mkplaylist
