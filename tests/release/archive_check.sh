@@ -21,7 +21,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 -m zipfile -e "$zip" "$work" || { echo "FAIL: cannot unpack $zip"; exit 1; }
 
-expected=$(printf '%s\n' Player.exe dbengine.dll PL.DB README.txt LICENSE.txt THIRD-PARTY.txt $tools | sort)
+expected=$(printf '%s\n' Player.exe dbengine.dll PL.DB PL.PX README.txt LICENSE.txt THIRD-PARTY.txt $tools | sort)
 actual=$(cd "$work" && find . -mindepth 1 -printf '%P\n' | sort)
 [ "$actual" == "$expected" ] && ok "exactly the expected files" ||
   fail "files in the archive:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
