@@ -56,6 +56,9 @@ check_eq "folder: rows" "$(rows PL.DB)" "1	Кино — Группа крови	
 6	Кукушка	sub/05.ogg"
 check_eq "folder: the index beside it" "$(ls PL.*)" "PL.DB
 PL.PX"
+check_eq "folder: read back as JSON" "$("$dump" --json PL.DB | sed -n '1p;6p')" \
+  '{"Nom":1,"Track":"Кино — Группа крови","Path":"01 Кино - Группа крови.mp3"}
+{"Nom":6,"Track":"Кукушка","Path":"sub/05.ogg"}'
 cd .. || exit 1
 
 # Code page 866 has no em dash: the separator is a hyphen there
