@@ -28,7 +28,8 @@ Status Table::Open(std::unique_ptr<IFile> data, const TablePaths& paths,
         for (std::string_view pw : passwords)
             if (PasswordChecksum(reinterpret_cast<const uint8_t*>(pw.data()), pw.size()) == h.cryptKey)
                 granted = true;
-        if (!granted) return Fail(DBE_E_INSUFFICIENT_RIGHTS);
+        // Telling "no password" from "none fits" lets a caller word the second as a retry.
+        if (!granted) return Fail(passwords.empty() ? DBE_E_INSUFFICIENT_RIGHTS : DBE_E_WRONG_PASSWORD);
     }
     out.reset(new Table(std::move(data), std::move(h), paths, std::move(opener)));
     return DBE_OK;

@@ -55,6 +55,7 @@ TEST(Access, ErrorsCarryTheirCodeAndTheFile) {
     ScratchDir dir;
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", Small()), "");
     ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.TXT", {1, 2, 3}));
+    ASSERT_TRUE(fs::create_directory(dir / "FOLDER.DB"));
     Engine e(dir.path());
     dbe_cursor c;
 
@@ -71,6 +72,8 @@ TEST(Access, ErrorsCarryTheirCodeAndTheFile) {
         {"PL.DBF", nullptr, DBE_E_UNSUPPORTED_TYPE, ""},
         {"PL.DB", "FOREIGN", DBE_E_UNSUPPORTED_TYPE, "FOREIGN"},
         {"nowhere/PL.DB", nullptr, DBE_E_NO_SUCH_DIRECTORY, "nowhere"},
+        {"FOLDER.DB", nullptr, DBE_E_IS_DIRECTORY, "FOLDER.DB"},
+        {"FOLDER", nullptr, DBE_E_IS_DIRECTORY, "FOLDER.DB"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -114,6 +114,31 @@ TEST_F(DllTest, ErrorsAreStatusesWithContext) {
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 
+TEST_F(DllTest, AFolderAndAWrongPasswordHaveTheirOwnAnswers) {
+    const std::string folder = dir + "\\FOLDER.DB";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    dbe_cursor c;
+    EXPECT_EQ(api->table_open(db, "FOLDER.DB", nullptr, 0, &c), DBE_E_IS_DIRECTORY);
+    RemoveDirectoryA(folder.c_str());
+
+    fixtures::TableSpec t;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}};
+    t.rows = {{fixtures::Int(1), fixtures::Text("One")}};
+    t.password = "Tajna-7";
+    const std::string path = dir + "\\SECRET.DB";
+    ASSERT_TRUE(fixtures::WriteOwnTable(path, t));
+    EXPECT_EQ(api->table_open(db, "SECRET.DB", nullptr, 0, &c), DBE_E_INSUFFICIENT_RIGHTS);
+    ASSERT_EQ(api->session_add_password(session, "tajna-7"), DBE_OK);
+    EXPECT_EQ(api->table_open(db, "SECRET.DB", nullptr, 0, &c), DBE_E_WRONG_PASSWORD);
+    ASSERT_EQ(api->session_add_password(session, "Tajna-7"), DBE_OK);
+    ASSERT_EQ(api->table_open(db, "SECRET.DB", nullptr, 0, &c), DBE_OK);
+    EXPECT_EQ(Text(c, 2), "<error>");  // before the first record
+    ASSERT_EQ(api->cursor_first(c), DBE_OK);
+    EXPECT_EQ(Text(c, 2), "One");
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+    DeleteFileA(path.c_str());
+}
+
 TEST_F(DllTest, ATableOpenedWithoutSharingElsewhereIsHeld) {
     const std::string path = dir + "\\PL.DB";
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
