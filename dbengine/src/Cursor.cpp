@@ -44,7 +44,7 @@ bool Table::hasBlobFields() const {
 Status Table::ReadBlob(const Field& field, const uint8_t* rec, uint32_t offset, uint8_t* buffer,
                        uint32_t capacity, uint32_t& copied, uint32_t& length) {
     if (!m_memoTried) {
-        m_memoTried = true;
+        // Marked tried only once done: running out of memory here leaves it to the next read.
         std::unique_ptr<IFile> file;
         if (m_opener && !m_paths.memo.empty()) {
             size_t depth = ErrorDepth();
@@ -52,18 +52,19 @@ Status Table::ReadBlob(const Field& field, const uint8_t* rec, uint32_t offset, 
                 m_memo = std::make_unique<MemoFile>(std::move(file), header().cryptKey);
             TruncateErrors(depth);
         }
+        m_memoTried = true;
     }
     return ReadBlobValue(field, rec, m_memo.get(), offset, buffer, capacity, copied, length);
 }
 
 PrimaryIndex* Table::Index() {
     if (!m_indexTried) {
-        m_indexTried = true;
         std::unique_ptr<IFile> file;
         size_t depth = ErrorDepth();
         if (m_opener && !m_paths.index.empty() && m_opener(m_paths.index, file) == DBE_OK)
             PrimaryIndex::Open(std::move(file), header(), m_index);
         TruncateErrors(depth);  // an unusable index is no error: locating scans instead
+        m_indexTried = true;
     }
     return m_index.get();
 }

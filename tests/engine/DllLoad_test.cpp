@@ -6,10 +6,12 @@
 #include <dbengine/dbengine.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "OwnWriter.h"
+#include "player/version.h"
 
 namespace {
 
@@ -97,6 +99,13 @@ TEST_F(DllTest, OpensScansAndLocates) {
     ASSERT_EQ(api->cursor_locate_text(c, 2, "\xEF\xE5\xF1", 3, 1251, DBE_MATCH_PREFIX | DBE_MATCH_NOCASE), DBE_OK);
     EXPECT_EQ(Text(c, 1), "42");
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
+}
+
+TEST_F(DllTest, AnswersItsVersion) {
+    ASSERT_GE(api->size, offsetof(dbe_api, version_number) + sizeof api->version_number);
+    EXPECT_STREQ(api->version_text(), PLAYER_VERSION_STRING);
+    EXPECT_EQ(api->version_number(), (PLAYER_VERSION_MAJOR * 1000u + PLAYER_VERSION_MINOR) * 1000u +
+                                         PLAYER_VERSION_PATCH);
 }
 
 TEST_F(DllTest, ErrorsAreStatusesWithContext) {

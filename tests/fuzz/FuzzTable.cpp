@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbe::Cursor cursor(std::move(table));
 
     auto visit = [&](const uint8_t* rec) {
-        std::string text;
+        dbe::TextBuffer text;
         bool blank;
         dbe_value v;
         for (const dbe::Field& f : fields) {

@@ -16,12 +16,13 @@ if ! command -v clang++ >/dev/null 2>&1 ||
 fi
 
 src=$root/dbengine/src
-sources=("$root/tests/fuzz/FuzzTable.cpp")
-for f in Api CodePage Crypt Cursor Errors FieldDecode File File_posix MemoFile PrimaryIndex Table; do
-  sources+=("$src/$f.cpp")
-done
+sources=("$root/tests/fuzz/FuzzTable.cpp" "$src"/*.cpp)
+# the engine's source takes the project version from the generated header
+mkdir -p "$out/generated/player"
+sed -e 's/@PROJECT_VERSION_MAJOR@/0/; s/@PROJECT_VERSION_MINOR@/0/; s/@PROJECT_VERSION_PATCH@/0/' \
+    -e 's/@PROJECT_VERSION@/0.0.0/' "$root/cmake/version.h.in" >"$out/generated/player/version.h"
 if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-     -I"$root/dbengine/include" -I"$src" "${sources[@]}" -o "$out/fuzz_table" >"$out/build.log" 2>&1; then
+     -I"$root/dbengine/include" -I"$src" -I"$out/generated" "${sources[@]}" -o "$out/fuzz_table" >"$out/build.log" 2>&1; then
   echo "fuzz: FAILED to build (see $out/build.log)"
   exit 1
 fi

@@ -310,6 +310,13 @@ DBE_API dbe_status DBE_CALL dbe_cursor_locate_text(dbe_cursor cursor, uint16_t n
                                                    const char* text, uint32_t length,
                                                    uint16_t code_page, uint32_t flags);
 
+/* ---- Version -------------------------------------------------------------------------- */
+
+/* The engine's version as text ("1.0.0"), static storage. Needs no dbe_init. */
+DBE_API const char* DBE_CALL dbe_version(void);
+/* The same as one number, (major * 1000 + minor) * 1000 + patch: 1002003 for 1.2.3. */
+DBE_API uint32_t DBE_CALL dbe_version_number(void);
+
 /* ---- Function table for run-time loading ---------------------------------------------- */
 
 typedef struct dbe_api {
@@ -352,6 +359,9 @@ typedef struct dbe_api {
                                                uint32_t);
     dbe_status (DBE_CALL* cursor_locate_text)(dbe_cursor, uint16_t, const char*, uint32_t, uint16_t,
                                               uint32_t);
+    /* Added later in version 1: check `size` before use when the engine may be older. */
+    const char* (DBE_CALL* version_text)(void);
+    uint32_t (DBE_CALL* version_number)(void);
 } dbe_api;
 
 /* Returns the engine's function table (static storage), or NULL when the engine cannot serve
