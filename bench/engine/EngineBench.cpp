@@ -8,12 +8,15 @@
 // decoded, record by record, by batch fetch and (when the engine has it) by bulk read, each
 // against summing the file's bytes in the same run; allocations per 1,000 records; locate by key
 // with and without the primary index; peak memory of a full scan in a process of its own.
+// Times are CPU time of the benchmark's thread, user and kernel; scans take the best of several
+// interleaved runs.
 //
 // Usage: engine_bench [--sizes N,N,...] [data directory]
 //        engine_bench --memory TABLE idle|records|bulk   (internal: prints peak RSS in KiB)
 #include <dbengine/dbengine.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +36,9 @@ extern "C" {
 #include <paradox.h>
 }
 
-// Every allocation in the process is counted, the engine's included.
+// Every allocation in the process is counted, the engine's included. (GCC takes the free()
+// of a replaced operator delete for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static uint64_t g_allocations = 0;
 void* operator new(size_t n) {
     ++g_allocations;
@@ -47,7 +52,18 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+
+// The thread's CPU time (user and kernel): on a shared machine wall time mostly measures the
+// neighbours.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 
 namespace {
 
@@ -314,19 +330,25 @@ struct LocateResult {
     bool found;
 };
 
+// A fresh cursor each time, so that every locate reads its blocks; the median of a few.
 LocateResult Locate(Engine& e, const std::string& path, int64_t key) {
-    dbe_cursor c = e.Open(path);
-    dbe::Cursor* cur = dbe::CursorOf(c);
-    uint64_t before = cur->table().data().blocksRead() + cur->table().indexBlocksRead();
-    dbe_value v{};
-    v.type = DBE_FT_LONG;
-    v.integer = key;
-    auto t0 = Clock::now();
-    bool found = dbe_cursor_locate_value(c, 1, &v, nullptr, 0) == DBE_OK;
-    double us = Us(Clock::now() - t0);
-    uint64_t blocks = cur->table().data().blocksRead() + cur->table().indexBlocksRead() - before;
-    dbe_cursor_close(c);
-    return {blocks, us, found};
+    LocateResult r{0, 0, true};
+    std::vector<double> times;
+    for (int rep = 0; rep < 7; ++rep) {
+        dbe_cursor c = e.Open(path);
+        dbe::Cursor* cur = dbe::CursorOf(c);
+        uint64_t before = cur->table().data().blocksRead() + cur->table().indexBlocksRead();
+        dbe_value v{};
+        v.type = DBE_FT_LONG;
+        v.integer = key;
+        auto t0 = Clock::now();
+        r.found = r.found && dbe_cursor_locate_value(c, 1, &v, nullptr, 0) == DBE_OK;
+        times.push_back(Us(Clock::now() - t0));
+        r.blocks = cur->table().data().blocksRead() + cur->table().indexBlocksRead() - before;
+        dbe_cursor_close(c);
+    }
+    r.us = Median(times);
+    return r;
 }
 
 struct Row {
@@ -423,7 +445,7 @@ int main(int argc, char** argv) {
             Check("bulk read", r.bulk, r.byRecord);
             if (sum == 42) std::puts("");
         }
-        if (records <= 1000000) {
+        if (records <= 100000) {
             int64_t pn = 0;
             r.pxlibMs = PxlibScanMs(r.path, pn);
             if (pn != records) std::fprintf(stderr, "pxlib saw %lld records\n", static_cast<long long>(pn));
@@ -472,7 +494,7 @@ int main(int argc, char** argv) {
     line("  / sum of bytes", [](const Row& r) { return r.bulk.ms / r.sumMs; }, " %12.2f");
     line("  allocations per 1,000 records", [&](const Row& r) { return perK(r.bulk); }, " %12.2f");
 #endif
-    line("full scan, pxlib (ms; not run past 1M)", [](const Row& r) { return r.pxlibMs; }, " %12.1f");
+    line("full scan, pxlib (ms; not run past 100k)", [](const Row& r) { return r.pxlibMs; }, " %12.1f");
     line("locate Nom via index (blocks)", [](const Row& r) { return static_cast<double>(r.withIndex.blocks); }, " %12.0f");
     line("locate Nom via index (us)", [](const Row& r) { return r.withIndex.us; }, " %12.1f");
     line("locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.withoutIndex.blocks); }, " %12.0f");

@@ -442,6 +442,23 @@ DBE_API dbe_status DBE_CALL dbe_cursor_locate_text(dbe_cursor cursor, uint16_t n
     });
 }
 
+DBE_API dbe_status DBE_CALL dbe_cursor_read(dbe_cursor cursor, int32_t offset, uint32_t count,
+                                            uint32_t flags, const uint16_t* fields,
+                                            uint16_t field_count, dbe_cell* cells, void* records,
+                                            uint32_t* read, int32_t* current_index) {
+    return Guard(__func__, cursor, [&](CursorObject& c) -> Status {
+        if ((flags & ~DBE_READ_ADVANCE) || (count && field_count && !cells))
+            return Fail(DBE_E_INVALID_ARGUMENT);
+        uint32_t n = 0;
+        int32_t cur = -1;
+        Status s = c.bulk.Read(*c.cursor, offset, count, (flags & DBE_READ_ADVANCE) != 0, fields,
+                               field_count, cells, static_cast<uint8_t*>(records), n, cur);
+        if (read) *read = n;
+        if (current_index) *current_index = cur;
+        return s;
+    });
+}
+
 DBE_API const char* DBE_CALL dbe_version(void) { return PLAYER_VERSION_STRING; }
 
 DBE_API uint32_t DBE_CALL dbe_version_number(void) {
@@ -486,6 +503,7 @@ DBE_API const dbe_api* DBE_CALL dbe_get_api(uint32_t api_version) {
         dbe_cursor_locate_text,
         dbe_version,
         dbe_version_number,
+        dbe_cursor_read,
     };
     return api_version == DBE_API_VERSION ? &api : nullptr;
 }

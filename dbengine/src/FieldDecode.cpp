@@ -1,7 +1,10 @@
 #include "FieldDecode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ByteReader.h"
@@ -59,9 +62,10 @@ struct Out {
         for (int pad = width - n; pad > 0; --pad) Put('0');
         Put(std::string_view(d, static_cast<size_t>(r.ptr - d)));
     }
-    void Double(double v, std::chars_format format, int precision) {
-        auto r = std::to_chars(p, end, v, format, precision);
-        if (r.ec == std::errc()) p = r.ptr;
+    // printf for doubles: the floating-point std::to_chars would make the DLL half as large again.
+    void Double(const char* format, double v) {
+        int n = std::snprintf(p, static_cast<size_t>(end - p), format, v);
+        if (n > 0) p += std::min<ptrdiff_t>(n, end - p - 1);
     }
 };
 
@@ -160,6 +164,15 @@ int64_t DayNumberFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468 + 719163;
 }
 
+bool IsIntegerType(uint16_t t) {
+    return t == DBE_FT_SHORT || t == DBE_FT_LONG || t == DBE_FT_AUTOINC || t == DBE_FT_LOGICAL ||
+           t == DBE_FT_DATE || t == DBE_FT_TIME;
+}
+
+bool IsFloatType(uint16_t t) {
+    return t == DBE_FT_NUMBER || t == DBE_FT_MONEY || t == DBE_FT_TIMESTAMP || t == DBE_FT_BCD;
+}
+
 uint32_t AlphaLength(const Field& field, const uint8_t* rec) {
     const void* nul = std::memchr(rec + field.offset, 0, field.size);
     return nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - (rec + field.offset))
@@ -221,8 +234,8 @@ void DecodeValue(const Field& field, const uint8_t* rec, dbe_value& v) {
         if (!BcdText(field, rec, text, n)) {
             v.blank = 1;
         } else {
-            // from_chars: the C locale's decimal point whatever the program's locale
-            std::from_chars(text, text + n, v.number);
+            text[n] = 0;
+            v.number = std::strtod(text, nullptr);
             if (std::fabs(v.number) < 9.2e18) v.integer = static_cast<int64_t>(v.number);
         }
         break;
@@ -277,7 +290,7 @@ std::string_view FormatText(const Field& field, const uint8_t* rec, TextBuffer& 
         break;
     case DBE_FT_TIMESTAMP: {
         if (!std::isfinite(v.number) || std::fabs(v.number) > 1e17) {
-            out.Double(v.number, std::chars_format::general, 17);
+            out.Double("%.17g", v.number);
             break;
         }
         int64_t ms = static_cast<int64_t>(std::floor(v.number));
@@ -288,10 +301,10 @@ std::string_view FormatText(const Field& field, const uint8_t* rec, TextBuffer& 
         break;
     }
     case DBE_FT_NUMBER:
-        out.Double(v.number, std::chars_format::general, 15);
+        out.Double("%.15g", v.number);
         break;
     case DBE_FT_MONEY:
-        out.Double(v.number, std::chars_format::fixed, 2);
+        out.Double("%.2f", v.number);
         break;
     case DBE_FT_BCD: {
         uint32_t n = 0;

@@ -14,6 +14,11 @@ struct TextBuffer {
     char data[520];
 };
 
+// Types whose value is dbe_value.integer (stored in the integer form), and those whose value
+// is dbe_value.number.
+bool IsIntegerType(uint16_t type);
+bool IsFloatType(uint16_t type);
+
 // Decodes one field; `rec` points at the record.
 void DecodeValue(const Field& field, const uint8_t* rec, dbe_value& out);
 // Display text (blank gives ""): Alpha points into the record, anything else into `buf`.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BulkRead.h"
 #include "Cursor.h"
 #include "dbengine/dbengine.h"
 
@@ -37,6 +38,7 @@ struct CursorObject {
     DatabaseObject* database = nullptr;
     std::unique_ptr<Cursor> cursor;
     bool readOnly = false;
+    BulkReader bulk;
 };
 
 enum class HandleKind : uint8_t { None, Session, Database, Cursor };

@@ -9,18 +9,6 @@
 
 namespace dbe {
 
-namespace {
-
-bool IsIntegerType(uint16_t t) {
-    return t == DBE_FT_SHORT || t == DBE_FT_LONG || t == DBE_FT_AUTOINC || t == DBE_FT_LOGICAL ||
-           t == DBE_FT_DATE || t == DBE_FT_TIME;
-}
-bool IsFloatType(uint16_t t) {
-    return t == DBE_FT_NUMBER || t == DBE_FT_MONEY || t == DBE_FT_TIMESTAMP || t == DBE_FT_BCD;
-}
-
-}  // namespace
-
 Status LocateValue(Cursor& cur, const Field& field, uint16_t number, const dbe_value& value,
                    const void* bytes, uint32_t length) {
     const uint16_t ft = static_cast<uint16_t>(field.type);

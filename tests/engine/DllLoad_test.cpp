@@ -101,6 +101,30 @@ TEST_F(DllTest, OpensScansAndLocates) {
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
 }
 
+TEST_F(DllTest, ReadsInBulkThroughTheTable) {
+    ASSERT_GE(api->size, offsetof(dbe_api, cursor_read) + sizeof api->cursor_read);
+    dbe_cursor c;
+    ASSERT_EQ(api->table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    std::vector<dbe_cell> cells(64 * 3);
+    std::vector<std::string> titles;
+    uint32_t read = 0;
+    int blanks = 0;
+    do {
+        ASSERT_EQ(api->cursor_read(c, 1, 64, DBE_READ_ADVANCE, nullptr, 3, cells.data(), nullptr, &read, nullptr),
+                  DBE_OK);
+        for (uint32_t i = 0; i < read; ++i) {
+            EXPECT_EQ(cells[i * 3].integer, static_cast<int64_t>(titles.size() + 1));
+            titles.emplace_back(cells[i * 3 + 1].bytes, cells[i * 3 + 1].length);
+            blanks += cells[i * 3 + 2].blank;
+        }
+    } while (read == 64);
+    ASSERT_EQ(titles.size(), 500u);
+    EXPECT_EQ(titles[41], "\xCF\xE5\xF1\xED\xFF");
+    EXPECT_EQ(titles[499], "Track 500");
+    EXPECT_EQ(blanks, 166);
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+}
+
 TEST_F(DllTest, AnswersItsVersion) {
     ASSERT_GE(api->size, offsetof(dbe_api, version_number) + sizeof api->version_number);
     EXPECT_STREQ(api->version_text(), PLAYER_VERSION_STRING);

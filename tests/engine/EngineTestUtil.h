@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TableSpec.h"
+
 namespace enginetest {
 
 // A fresh directory under the system temp dir, removed with its files at destruction.
@@ -38,6 +40,14 @@ private:
     dbe_session m_session = nullptr;
     dbe_database m_db = nullptr;
 };
+
+// One field of every type (Id, Name, Born, Small, Cash, Num, Flag, At, Stamp, Dec, Raw, Note),
+// keyed on Id; three rows: values, all blank but Id, zeros and empty values.
+fixtures::TableSpec AllTypes();
+
+// Keyed on Nom = 10, 20, ... 10 * count; Track "Track 1", "Track 2", ...; Extra i % 7, blank
+// for every fifth record.
+fixtures::TableSpec Numbered(int count);
 
 // Every entry of the error stack, "code text | context" per line.
 std::string ErrorStack();

@@ -212,6 +212,30 @@ TEST_F(OutOfMemory, OpenScanAndFetch) {
     });
 }
 
+TEST_F(OutOfMemory, BulkRead) {
+    Engine e(s_dir->path());
+    Sweep(e, [](Engine& en) {
+        return WithCursor(en, "KEYED.DB", [](dbe_cursor c) {
+            static dbe_cell cells[300 * 4];
+            static uint8_t records[300 * 128];
+            const uint16_t fields[] = {2, 1, 4};
+            dbe_status st = dbe_cursor_first(c);
+            uint32_t read = 0, total = 0;
+            for (int32_t offset = 0; st == DBE_OK; offset = 1) {
+                st = dbe_cursor_read(c, offset, 300, DBE_READ_ADVANCE, fields, 3, cells, records, &read, nullptr);
+                if (st != DBE_OK) break;
+                if (read) {
+                    EXPECT_EQ(std::string(cells[0].bytes, cells[0].length), "Track " + std::to_string(total + 1));
+                }
+                total += read;
+                if (read < 300) break;
+            }
+            EXPECT_TRUE(st != DBE_OK || total == 3000) << total;
+            return st;
+        });
+    });
+}
+
 TEST_F(OutOfMemory, LocateWithAndWithoutTheIndex) {
     Engine e(s_dir->path());
     for (const char* table : {"KEYED.DB", "NOPX.DB"}) {

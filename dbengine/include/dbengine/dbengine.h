@@ -310,6 +310,53 @@ DBE_API dbe_status DBE_CALL dbe_cursor_locate_text(dbe_cursor cursor, uint16_t n
                                                    const char* text, uint32_t length,
                                                    uint16_t code_page, uint32_t flags);
 
+/* ---- Reading many records ------------------------------------------------------------ *
+ * The fast way through a table (a full scan, a page of a list): the decoded values of many
+ * records per call, straight into the caller's array, without copying records or allocating
+ * per record. */
+
+/* One field of one record, decoded. The first five members are those of dbe_value. */
+typedef struct dbe_cell {
+    uint16_t type;      /* dbe_field_type of the field */
+    uint16_t blank;     /* 1: the field holds no value */
+    uint32_t length;    /* bytes at `bytes`; blobs: the data's length (read the data with
+                           dbe_record_bytes on the record from `records`) */
+    int64_t integer;    /* Short, Long, Autoinc, Logical, Date, Time (and whole numbers) */
+    double number;      /* Number, Money, Timestamp, BCD (and the integer types) */
+    const char* bytes;  /* Alpha: the bytes before the first NUL, in the table's code page;
+                           Bytes: the whole field; BCD: its exact text as dbe_record_text gives
+                           it. NULL for blanks and other types. Not NUL-terminated. Owned by
+                           the engine: valid until the next dbe_cursor_read on this cursor or
+                           until the cursor is closed. */
+} dbe_cell;
+
+/* dbe_cursor_read flags */
+#define DBE_READ_ADVANCE 0x0001u  /* move the cursor onto the last record read */
+
+/* Reads up to `count` consecutive records starting `offset` records away from the current one,
+ * positioned as dbe_cursor_fetch does: 1 = the record after the current one, 0 = the current
+ * one, negative = before it (clamped at the first record); from before the first record
+ * (right after open) 0 and 1 both start at the first record.
+ *  - `fields`, `field_count`: the fields to decode, by number (1-based), in the order wanted;
+ *    `fields` NULL means fields 1..field_count. field_count 0 decodes nothing.
+ *  - `cells`: room for count * field_count cells; record i's field j lands in
+ *    cells[i * field_count + j].
+ *  - `records` (may be NULL): also receives the raw records, count * record_size bytes, for the
+ *    dbe_record_* calls (blob data, display texts).
+ *  - *read: records read; fewer than `count` when the table ends (0: nothing left).
+ *    *current_index: index of the current record among them, or -1 (either may be NULL).
+ *  - Without DBE_READ_ADVANCE the cursor does not move. With it, the cursor ends on the last
+ *    record read, BOF and EOF as after dbe_cursor_move to it, and EOF set when the table ended
+ *    before `count` records (also when none was left to read).
+ * On a failure (a damaged block further on) *read still counts the records decoded before it
+ * and the cursor does not move. A full scan from a freshly opened cursor:
+ *     do dbe_cursor_read(c, 1, N, DBE_READ_ADVANCE, NULL, nf, cells, NULL, &read, NULL);
+ *     while (... == DBE_OK && read == N);  (each round handles `read` records) */
+DBE_API dbe_status DBE_CALL dbe_cursor_read(dbe_cursor cursor, int32_t offset, uint32_t count,
+                                            uint32_t flags, const uint16_t* fields,
+                                            uint16_t field_count, dbe_cell* cells, void* records,
+                                            uint32_t* read, int32_t* current_index);
+
 /* ---- Version -------------------------------------------------------------------------- */
 
 /* The engine's version as text ("1.0.0"), static storage. Needs no dbe_init. */
@@ -362,6 +409,8 @@ typedef struct dbe_api {
     /* Added later in version 1: check `size` before use when the engine may be older. */
     const char* (DBE_CALL* version_text)(void);
     uint32_t (DBE_CALL* version_number)(void);
+    dbe_status (DBE_CALL* cursor_read)(dbe_cursor, int32_t, uint32_t, uint32_t, const uint16_t*,
+                                       uint16_t, dbe_cell*, void*, uint32_t*, int32_t*);
 } dbe_api;
 
 /* Returns the engine's function table (static storage), or NULL when the engine cannot serve
