@@ -268,20 +268,15 @@ DBE_API dbe_status DBE_CALL dbe_cursor_find_field(dbe_cursor cursor, const char*
     return Guard(__func__, cursor, [&](CursorObject& c) -> Status {
         if (!name || !number) return Fail(DBE_E_INVALID_ARGUMENT);
         dbe::Table& t = c.cursor->table();
-        const auto& fold = dbe::FoldTable(t.codePage());
-        const std::string_view wanted(name);
+        const dbe::CodePage& page = dbe::CodePageOf(t.codePage());
+        std::string wanted(name);
+        page.Fold(wanted.data(), wanted.size());
         const auto& fields = t.fields();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const std::string& fn = fields[i].name;
-            if (fn.size() != wanted.size()) continue;
-            bool same = true;
-            for (size_t k = 0; k < wanted.size() && same; ++k)
-                same = fold[static_cast<uint8_t>(fn[k])] == fold[static_cast<uint8_t>(wanted[k])];
-            if (same) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (page.MatchesFolded(fields[i].name, wanted, false)) {
                 *number = static_cast<uint16_t>(i + 1);
                 return DBE_OK;
             }
-        }
         return Fail(DBE_E_NO_SUCH_FIELD, std::string("Field: ") + name);
     });
 }

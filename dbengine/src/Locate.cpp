@@ -61,22 +61,19 @@ Status LocateText(Cursor& cur, const Field& field, uint16_t number, const char* 
                   uint32_t length, uint16_t codePage, uint32_t flags) {
     const uint16_t tableCp = cur.table().codePage();
     std::string want(text ? text : "", length);
-    // Between pages the engine does not know, the bytes are compared as given.
+    // Between pages nobody knows, the bytes are compared as given.
     if (codePage != 0 && tableCp != 0 && codePage != tableCp) {
         std::string converted;
         if (ConvertText(want, codePage, tableCp, converted)) want = converted;
     }
     const bool prefix = flags & DBE_MATCH_PREFIX;
     const bool nocase = flags & DBE_MATCH_NOCASE;
-    const auto& fold = FoldTable(tableCp);
-    if (nocase)
-        for (char& c : want) c = static_cast<char>(fold[static_cast<uint8_t>(c)]);
+    const CodePage& page = CodePageOf(tableCp);
+    if (nocase) page.Fold(want.data(), want.size());
     auto matches = [&](std::string_view s) {
+        if (nocase) return page.MatchesFolded(s, want, prefix);
         if (prefix ? s.size() < want.size() : s.size() != want.size()) return false;
-        if (!nocase) return std::memcmp(s.data(), want.data(), want.size()) == 0;
-        for (size_t i = 0; i < want.size(); ++i)
-            if (fold[static_cast<uint8_t>(s[i])] != static_cast<uint8_t>(want[i])) return false;
-        return true;
+        return want.empty() || std::memcmp(s.data(), want.data(), want.size()) == 0;
     };
     TextBuffer scratch;
     return cur.LocateScan(number, [&](const uint8_t* rec) {

@@ -125,6 +125,33 @@ TEST_F(DllTest, ReadsInBulkThroughTheTable) {
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
 }
 
+TEST_F(DllTest, CodePagesTheSystemKnows) {
+    fixtures::TableSpec t;
+    t.codePage = 1250;
+    t.sortOrder = 0;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}};
+    t.rows = {{fixtures::Int(1), fixtures::Text("x")}, {fixtures::Int(2), fixtures::Text("\x9Elu\x9Dou\xE8k\xFD")}};
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\CE.DB", t));
+    t.codePage = 932;
+    t.rows = {{fixtures::Int(1), fixtures::Text("ab\x83\x61z")}, {fixtures::Int(2), fixtures::Text("AB\x83\x41Z")}};
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\JA.DB", t));
+    dbe_cursor c;
+    ASSERT_EQ(api->table_open(db, "CE.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    const uint32_t prefixNoCase = DBE_MATCH_PREFIX | DBE_MATCH_NOCASE;
+    ASSERT_EQ(api->cursor_locate_text(c, 2, "\x8ELU\x8D", 4, 0, prefixNoCase), DBE_OK);  // ŽLUŤ
+    EXPECT_EQ(Text(c, 1), "2");
+    ASSERT_EQ(api->cursor_first(c), DBE_OK);
+    ASSERT_EQ(api->cursor_locate_text(c, 2, "\xC5\xBD" "LU", 4, 65001, prefixNoCase), DBE_OK);  // ŽLU in UTF-8
+    EXPECT_EQ(Text(c, 1), "2");
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+    ASSERT_EQ(api->table_open(db, "JA.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    ASSERT_EQ(api->cursor_locate_text(c, 2, "ab\x83\x41z", 5, 0, DBE_MATCH_NOCASE), DBE_OK);
+    EXPECT_EQ(Text(c, 1), "2");  // the trail byte 0x61 of record 1 is no 'a'
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+    DeleteFileA((dir + "\\CE.DB").c_str());
+    DeleteFileA((dir + "\\JA.DB").c_str());
+}
+
 TEST_F(DllTest, AnswersItsVersion) {
     ASSERT_GE(api->size, offsetof(dbe_api, version_number) + sizeof api->version_number);
     EXPECT_STREQ(api->version_text(), PLAYER_VERSION_STRING);

@@ -1,6 +1,7 @@
 #include "EngineTestUtil.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -92,6 +93,20 @@ std::string Text(dbe_cursor c, uint16_t field) {
     dbe_status st = dbe_cursor_text(c, field, buf, sizeof buf, nullptr, &blank);
     if (st != DBE_OK) return "<error " + std::to_string(st) + ">";
     return blank ? "<blank>" : std::string(buf);
+}
+
+void LocateTextCases(dbe_cursor c, const std::vector<TextCase>& cases) {
+    for (const TextCase& k : cases) {
+        SCOPED_TRACE(k.text);
+        dbe_status st = dbe_cursor_locate_text(c, 2, k.text, static_cast<uint32_t>(std::strlen(k.text)),
+                                               k.codePage, k.flags);
+        if (k.expected) {
+            ASSERT_EQ(st, DBE_OK) << ErrorStack();
+            EXPECT_EQ(Text(c, 1), k.expected);
+        } else {
+            EXPECT_EQ(st, DBE_E_RECORD_NOT_FOUND);
+        }
+    }
 }
 
 std::vector<std::string> Column(dbe_cursor c, uint16_t field) {

@@ -53,6 +53,16 @@ fixtures::TableSpec Numbered(int count);
 std::string ErrorStack();
 // Field's display text on the current record ("<blank>" for blank fields).
 std::string Text(dbe_cursor c, uint16_t field);
+// dbe_cursor_locate_text on field 2 ("Track"), each case in turn, checking Nom (field 1) of
+// the record found.
+struct TextCase {
+    const char* text;      // in the code page named below
+    uint16_t codePage;
+    uint32_t flags;
+    const char* expected;  // Nom of the record found, nullptr = not found
+};
+void LocateTextCases(dbe_cursor c, const std::vector<TextCase>& cases);
+
 // Display texts of one field over the whole table, first to last.
 std::vector<std::string> Column(dbe_cursor c, uint16_t field);
 

@@ -303,9 +303,11 @@ DBE_API dbe_status DBE_CALL dbe_cursor_locate_value(dbe_cursor cursor, uint16_t 
 #define DBE_MATCH_NOCASE 0x0002u   /* without regard to case, in the table's code page */
 
 /* First record whose display text (as dbe_record_text gives it) matches `text` (`length`
- * bytes). `code_page` is that of `text`; 0 = the table's. Code pages 437, 850, 866, 1251 and
- * 1252 are converted when they differ from the table's; between other pages the bytes are
- * compared as given. */
+ * bytes). `code_page` is that of `text`; 0 = the table's. Text in another page than the
+ * table's is converted, for any page the system knows (437, 850, 866, 1251 and 1252 always);
+ * between pages it does not know the bytes are compared as given. DBE_MATCH_NOCASE folds the
+ * letters of the table's page (ASCII only when that page is unknown); the characters of
+ * two-byte pages compare exactly. */
 DBE_API dbe_status DBE_CALL dbe_cursor_locate_text(dbe_cursor cursor, uint16_t number,
                                                    const char* text, uint32_t length,
                                                    uint16_t code_page, uint32_t flags);
