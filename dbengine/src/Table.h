@@ -108,8 +108,9 @@ private:
     uint32_t m_lastNumber = 0;  // block asked for last, to spot forward walks
     // Two runs carry a forward walk (the one being left is still held by the position);
     // more are made only while blocks of the others are held, and kept only while held.
+    // Fewer, larger reads are cheaper; two runs of 48 KiB keep a scan within 96 KiB.
     static constexpr size_t kRuns = 2;
-    static constexpr size_t kRunBytes = 64 * 1024;
+    static constexpr size_t kRunBytes = 48 * 1024;
     std::vector<std::shared_ptr<Run>> m_runs;
 };
 
