@@ -15,6 +15,7 @@
 //        engine_bench --memory TABLE idle|records|bulk   (internal: prints peak RSS in KiB)
 #include <dbengine/dbengine.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,17 +40,27 @@ extern "C" {
 // Every allocation in the process is counted, the engine's included. (GCC takes the free()
 // of a replaced operator delete for a mismatch.)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// So are the bytes in use, for the heap's peak.
 static uint64_t g_allocations = 0;
+static size_t g_heapBytes = 0;
+static size_t g_heapPeak = 0;
 void* operator new(size_t n) {
     ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = std::malloc(n ? n : 1)) {
+        g_heapBytes += malloc_usable_size(p);
+        g_heapPeak = std::max(g_heapPeak, g_heapBytes);
+        return p;
+    }
     throw std::bad_alloc();
 }
 void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (p) g_heapBytes -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace fs = std::filesystem;
 
@@ -310,18 +321,23 @@ int MemoryPass(const std::string& path, const std::string& mode) {
         if (s.checksum == 42) std::puts("");
         dbe_cursor_close(c);
     }
-    std::printf("%ld\n", PeakRssKiB());
+    std::printf("%ld %zu\n", PeakRssKiB(), g_heapPeak / 1024);
     return 0;
 }
 
-long MeasureMemory(const char* self, const std::string& path, const char* mode) {
+struct Memory {
+    long rssKiB = -1;
+    long heapKiB = -1;  // peak of the bytes allocated with new: the engine's and the scan's
+};
+
+Memory MeasureMemory(const char* self, const std::string& path, const char* mode) {
     std::string cmd = std::string(self) + " --memory '" + path + "' " + mode;
+    Memory m;
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    long kib = -1;
-    if (std::fscanf(p, "%ld", &kib) != 1) kib = -1;
+    if (!p) return m;
+    if (std::fscanf(p, "%ld %ld", &m.rssKiB, &m.heapKiB) != 2) m = Memory{};
     pclose(p);
-    return kib;
+    return m;
 }
 
 struct LocateResult {
@@ -360,7 +376,7 @@ struct Row {
     Scan byRecord, byFetch, bulk;
     double pxlibMs = 0;
     LocateResult withIndex{}, withoutIndex{};
-    long rssIdle = 0, rssRecords = 0, rssBulk = 0;
+    Memory idle, byRecordMemory, bulkMemory;
 };
 
 void Best(Scan& best, const Scan& s) {
@@ -429,7 +445,7 @@ int main(int argc, char** argv) {
             // Interleaved repetitions, best of each: the ratios compare like with like.
             dbe_cursor c = e.Open(r.path);
             uint64_t sum = 0;
-            const int reps = records > 1000000 ? 3 : 5;
+            const int reps = 7;
             for (int rep = 0; rep < reps; ++rep) {
                 r.sumMs = std::min(r.sumMs, SumFileMs(r.path, sum));
                 Best(r.byRecord, ScanRecords(c));
@@ -459,10 +475,10 @@ int main(int argc, char** argv) {
             fs::rename(px + ".off", px);
             if (!r.withIndex.found || !r.withoutIndex.found) std::fprintf(stderr, "locate failed\n");
         }
-        r.rssIdle = MeasureMemory(argv[0], r.path, "idle");
-        r.rssRecords = MeasureMemory(argv[0], r.path, "records");
+        r.idle = MeasureMemory(argv[0], r.path, "idle");
+        r.byRecordMemory = MeasureMemory(argv[0], r.path, "records");
 #ifdef DBE_READ_ADVANCE
-        r.rssBulk = MeasureMemory(argv[0], r.path, "bulk");
+        r.bulkMemory = MeasureMemory(argv[0], r.path, "bulk");
 #endif
         results.push_back(r);
     }
@@ -499,10 +515,17 @@ int main(int argc, char** argv) {
     line("locate Nom via index (us)", [](const Row& r) { return r.withIndex.us; }, " %12.1f");
     line("locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.withoutIndex.blocks); }, " %12.0f");
     line("locate Nom, no index (ms)", [](const Row& r) { return r.withoutIndex.us / 1000.0; }, " %12.2f");
-    line("peak RSS: engine started, no scan (KiB)", [](const Row& r) { return r.rssIdle; }, " %12ld");
-    line("peak RSS: scan record by record (KiB)", [](const Row& r) { return r.rssRecords; }, " %12ld");
+    line("peak RSS: engine started, no scan (KiB)", [](const Row& r) { return r.idle.rssKiB; }, " %12ld");
+    line("peak RSS: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.rssKiB; }, " %12ld");
 #ifdef DBE_READ_ADVANCE
-    line("peak RSS: scan by bulk read (KiB)", [](const Row& r) { return r.rssBulk; }, " %12ld");
+    line("peak RSS: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.rssKiB; }, " %12ld");
+#endif
+    line("peak heap: engine started, no scan (KiB)", [](const Row& r) { return r.idle.heapKiB; }, " %12ld");
+    line("peak heap: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.heapKiB; }, " %12ld");
+#ifdef DBE_READ_ADVANCE
+    line("peak heap: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.heapKiB; }, " %12ld");
+    std::printf("(the bulk scan's heap includes its %zu KiB of cells)\n",
+                kBatch * kFields * sizeof(dbe_cell) / 1024);
 #endif
     if (results.size() > 1) {
         const Row& a = results.front();

@@ -38,7 +38,7 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
         if (number == 0 || number > all.size())
             return Fail(DBE_E_NO_SUCH_FIELD, "Field number: " + std::to_string(number));
         const Field& f = all[number - 1u];
-        Step step{&f, Kind::Other, 0};
+        Step step{&f, f.offset, f.size, static_cast<uint16_t>(f.type), Kind::Other, 0};
         switch (f.type) {
         case DBE_FT_ALPHA: step.kind = Kind::Alpha; break;
         case DBE_FT_BYTES: step.kind = Kind::Bytes; break;
@@ -67,9 +67,8 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
         for (uint32_t r = 0; r < n; ++r, ++done, rec += rs) {
             for (uint16_t j = 0; j < fieldCount; ++j, ++cell) {
                 const Step& step = plan[j];
-                const Field& f = *step.field;
-                const uint8_t* p = rec + f.offset;
-                cell->type = static_cast<uint16_t>(f.type);
+                const uint8_t* p = rec + step.offset;
+                cell->type = step.type;
                 switch (step.kind) {
                 case Kind::Int1: IntCell<int8_t>(*cell, p[0], 0x80u); continue;
                 case Kind::Int2: IntCell<int16_t>(*cell, uint32_t{p[0]} << 8 | p[1], 0x8000u); continue;
@@ -78,8 +77,8 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
                                      0x80000000u);
                     continue;
                 case Kind::Alpha: {
-                    const void* nul = std::memchr(p, 0, f.size);
-                    const uint32_t len = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p) : f.size;
+                    const void* nul = std::memchr(p, 0, step.size);
+                    const uint32_t len = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p) : step.size;
                     cell->blank = len == 0;
                     cell->length = len;
                     cell->integer = 0;
@@ -89,6 +88,7 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
                 }
                 default: break;
                 }
+                const Field& f = *step.field;
                 dbe_value v;
                 DecodeValue(f, rec, v);
                 cell->blank = v.blank;

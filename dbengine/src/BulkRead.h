@@ -21,6 +21,9 @@ private:
     enum class Kind : uint8_t { Int1, Int2, Int4, Alpha, Bytes, Bcd, Other };
     struct Step {
         const Field* field;
+        uint16_t offset;  // the field's, copied here: the loop reads nothing else per cell
+        uint16_t size;
+        uint16_t type;
         Kind kind;
         uint32_t textAt;  // BCD: where in a record's share of m_text its text goes
     };
