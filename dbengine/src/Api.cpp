@@ -309,6 +309,8 @@ DBE_API dbe_status DBE_CALL dbe_cursor_state(dbe_cursor cursor, int32_t* bof, in
 DBE_API dbe_status DBE_CALL dbe_cursor_fetch(dbe_cursor cursor, int32_t offset, uint32_t count,
                                              void* buffer, uint32_t* fetched,
                                              int32_t* current_index) {
+    if (fetched) *fetched = 0;
+    if (current_index) *current_index = -1;
     return Guard(__func__, cursor, [&](CursorObject& c) -> Status {
         if (count > 0 && !buffer) return Fail(DBE_E_INVALID_ARGUMENT);
         uint32_t f = 0;
@@ -441,6 +443,9 @@ DBE_API dbe_status DBE_CALL dbe_cursor_read(dbe_cursor cursor, int32_t offset, u
                                             uint32_t flags, const uint16_t* fields,
                                             uint16_t field_count, dbe_cell* cells, void* records,
                                             uint32_t* read, int32_t* current_index) {
+    // Defined even when the call fails before the reader answers.
+    if (read) *read = 0;
+    if (current_index) *current_index = -1;
     return Guard(__func__, cursor, [&](CursorObject& c) -> Status {
         if ((flags & ~DBE_READ_ADVANCE) || (count && field_count && !cells))
             return Fail(DBE_E_INVALID_ARGUMENT);

@@ -351,9 +351,17 @@ typedef struct dbe_cell {
  *    record read, BOF and EOF as after dbe_cursor_move to it, and EOF set when the table ended
  *    before `count` records (also when none was left to read).
  * On a failure (a damaged block further on) *read still counts the records decoded before it
- * and the cursor does not move. A full scan from a freshly opened cursor:
- *     do dbe_cursor_read(c, 1, N, DBE_READ_ADVANCE, NULL, nf, cells, NULL, &read, NULL);
- *     while (... == DBE_OK && read == N);  (each round handles `read` records) */
+ * and the cursor does not move. Display texts of the other types: format the typed value (see
+ * dbe_field_type for what `integer` and `number` hold) or pass the record from `records` to
+ * dbe_record_text.
+ * A full scan of a freshly opened cursor (to scan again: dbe_cursor_first, then offset 0 for
+ * the first call):
+ *     uint32_t read;
+ *     do {
+ *         if (dbe_cursor_read(c, 1, N, DBE_READ_ADVANCE, NULL, nf, cells, NULL, &read, NULL))
+ *             break;  (the error stack says why; the `read` records before it are in cells)
+ *         ... cells[0 .. read * nf - 1] ...
+ *     } while (read == N); */
 DBE_API dbe_status DBE_CALL dbe_cursor_read(dbe_cursor cursor, int32_t offset, uint32_t count,
                                             uint32_t flags, const uint16_t* fields,
                                             uint16_t field_count, dbe_cell* cells, void* records,
