@@ -59,53 +59,73 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
     const uint32_t rs = cursor.table().header().recordSize;
     const Step* plan = m_plan.data();
     uint32_t done = 0;
+    // A field at a time over the block's records: one kind of decoding per inner loop.
     auto take = [&](const BlockRef& block, uint32_t first, uint32_t n) {
         m_held.push_back(block);
-        const uint8_t* rec = block->Record(first, rs);
-        if (records) std::memcpy(records + static_cast<size_t>(done) * rs, rec, static_cast<size_t>(n) * rs);
-        dbe_cell* cell = cells + static_cast<size_t>(done) * fieldCount;
-        for (uint32_t r = 0; r < n; ++r, ++done, rec += rs) {
-            for (uint16_t j = 0; j < fieldCount; ++j, ++cell) {
-                const Step& step = plan[j];
-                const uint8_t* p = rec + step.offset;
-                cell->type = step.type;
-                switch (step.kind) {
-                case Kind::Int1: IntCell<int8_t>(*cell, p[0], 0x80u); continue;
-                case Kind::Int2: IntCell<int16_t>(*cell, uint32_t{p[0]} << 8 | p[1], 0x8000u); continue;
-                case Kind::Int4:
+        const uint8_t* recs = block->Record(first, rs);
+        if (records) std::memcpy(records + static_cast<size_t>(done) * rs, recs, static_cast<size_t>(n) * rs);
+        dbe_cell* rows = cells + static_cast<size_t>(done) * fieldCount;
+        for (uint16_t j = 0; j < fieldCount; ++j) {
+            const Step& step = plan[j];
+            const uint8_t* p = recs + step.offset;
+            dbe_cell* cell = rows + j;
+            switch (step.kind) {
+            case Kind::Int1:
+                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
+                    cell->type = step.type;
+                    IntCell<int8_t>(*cell, p[0], 0x80u);
+                }
+                break;
+            case Kind::Int2:
+                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
+                    cell->type = step.type;
+                    IntCell<int16_t>(*cell, uint32_t{p[0]} << 8 | p[1], 0x8000u);
+                }
+                break;
+            case Kind::Int4:
+                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
+                    cell->type = step.type;
                     IntCell<int32_t>(*cell, uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3],
                                      0x80000000u);
-                    continue;
-                case Kind::Alpha: {
+                }
+                break;
+            case Kind::Alpha:
+                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
                     const void* nul = std::memchr(p, 0, step.size);
                     const uint32_t len = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p) : step.size;
+                    cell->type = step.type;
                     cell->blank = len == 0;
                     cell->length = len;
                     cell->integer = 0;
                     cell->number = 0;
                     cell->bytes = len ? reinterpret_cast<const char*>(p) : nullptr;
-                    continue;
                 }
-                default: break;
+                break;
+            default:
+                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
+                    const uint8_t* rec = p - step.offset;
+                    const Field& f = *step.field;
+                    dbe_value v;
+                    DecodeValue(f, rec, v);
+                    cell->type = step.type;
+                    cell->blank = v.blank;
+                    cell->length = v.length;
+                    cell->integer = v.integer;
+                    cell->number = v.number;
+                    cell->bytes = nullptr;
+                    if (v.blank) continue;
+                    if (step.kind == Kind::Bytes) {
+                        cell->bytes = reinterpret_cast<const char*>(p);
+                    } else if (step.kind == Kind::Bcd) {
+                        char* at = m_text.data() + static_cast<size_t>(done + r) * textPerRecord + step.textAt;
+                        BcdText(f, rec, at, cell->length);
+                        cell->bytes = at;
+                    }
                 }
-                const Field& f = *step.field;
-                dbe_value v;
-                DecodeValue(f, rec, v);
-                cell->blank = v.blank;
-                cell->length = v.length;
-                cell->integer = v.integer;
-                cell->number = v.number;
-                cell->bytes = nullptr;
-                if (v.blank) continue;
-                if (step.kind == Kind::Bytes) {
-                    cell->bytes = reinterpret_cast<const char*>(p);
-                } else if (step.kind == Kind::Bcd) {
-                    char* at = m_text.data() + static_cast<size_t>(done) * textPerRecord + step.textAt;
-                    BcdText(f, rec, at, cell->length);
-                    cell->bytes = at;
-                }
+                break;
             }
         }
+        done += n;
     };
     return cursor.Walk(offset, count, advance, take, read, currentIndex);
 }
