@@ -1,11 +1,24 @@
-// Engine benchmark: open + first page, last page, full scan (against pxlib on the same file),
-// locate by key with and without the primary index, and peak memory, on generated tables of
-// 1,000 and 1,000,000 records (Nom long key, Track alpha 60, Len short).
-// Usage: engine_bench [data directory]   (tables are generated there once and reused)
-//        engine_bench --memory <table>    (internal: one engine pass, prints peak RSS in KiB)
+// Engine benchmark: prints figures, is not a test. Build it in a Release tree without sanitizers.
+//
+// Tables of 70-byte records (Nom long key, Track alpha 60, Len short, Added date) with their
+// primary index: 10k, 100k and 1M records in 2 KiB blocks, 5M records in 8 KiB blocks (the
+// smallest block that holds them in 65,535 blocks). Generated once into the data directory.
+//
+// For each: open + first 34 records and last 34 records (medians); a full scan with every field
+// decoded, record by record, by batch fetch and (when the engine has it) by bulk read, each
+// against summing the file's bytes in the same run; allocations per 1,000 records; locate by key
+// with and without the primary index; peak memory of a full scan in a process of its own.
+// Times are CPU time of the benchmark's thread, user and kernel; scans take the best of several
+// interleaved runs.
+//
+// Usage: engine_bench [--sizes N,N,...] [data directory]
+//        engine_bench --memory TABLE idle|records|bulk   (internal: prints peak RSS in KiB)
 #include <dbengine/dbengine.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,14 +37,53 @@ extern "C" {
 #include <paradox.h>
 }
 
+// Every allocation in the process is counted, the engine's included. (GCC takes the free()
+// of a replaced operator delete for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// So are the bytes in use, for the heap's peak.
+static uint64_t g_allocations = 0;
+static size_t g_heapBytes = 0;
+static size_t g_heapPeak = 0;
+void* operator new(size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) {
+        g_heapBytes += malloc_usable_size(p);
+        g_heapPeak = std::max(g_heapPeak, g_heapBytes);
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+    if (p) g_heapBytes -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+
+// The thread's CPU time (user and kernel): on a shared machine wall time mostly measures the
+// neighbours.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 
 namespace {
 
 constexpr uint32_t kPage = 34;
+constexpr uint32_t kBatch = 256;
+constexpr uint16_t kFields = 4;
 
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -43,24 +96,28 @@ long PeakRssKiB() {
     return ru.ru_maxrss;
 }
 
-std::string MakeTable(const std::string& dir, int records) {
-    std::string path = dir + "/T" + std::to_string(records) + ".DB";
-    if (fs::exists(path) && fs::exists(dir + "/T" + std::to_string(records) + ".PX")) return path;
+int BlockKiB(long records) { return records > 1900000 ? 8 : 2; }
+
+std::string MakeTable(const std::string& dir, long records) {
+    const std::string base = dir + "/T" + std::to_string(records);
+    if (fs::exists(base + ".DB") && fs::exists(base + ".PX")) return base + ".DB";
+    std::fprintf(stderr, "writing %s.DB ...\n", base.c_str());
     fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Len", 'S'}};
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Len", 'S'}, {"Added", 'D'}};
     t.keyFields = 1;
-    t.blockKiB = 2;
+    t.blockKiB = BlockKiB(records);
     t.rows.reserve(static_cast<size_t>(records));
-    for (int i = 1; i <= records; ++i)
+    const int64_t day0 = fixtures::DayNumber(2001, 1, 1);
+    for (long i = 1; i <= records; ++i)
         t.rows.push_back({fixtures::Int(i), fixtures::Text("Track number " + std::to_string(i)),
-                          fixtures::Int(i % 600)});
+                          fixtures::Int(i % 600), fixtures::Int(day0 + i % 9000)});
     fixtures::OwnLayout layout;
     layout.primaryIndex = true;
-    if (!fixtures::WriteOwnTable(path, t, layout)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (!fixtures::WriteOwnTable(base + ".DB", t, layout)) {
+        std::fprintf(stderr, "cannot write %s.DB\n", base.c_str());
         std::exit(1);
     }
-    return path;
+    return base + ".DB";
 }
 
 struct Engine {
@@ -75,7 +132,9 @@ struct Engine {
     dbe_cursor Open(const std::string& path) {
         dbe_cursor c = nullptr;
         if (dbe_table_open(db, path.c_str(), nullptr, 0, &c) != DBE_OK) {
-            std::fprintf(stderr, "open failed: %s\n", dbe_status_text(dbe_error_count() ? DBE_E_IO : 0));
+            dbe_error_entry e{};
+            dbe_error_get(0, &e);
+            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(), e.text);
             std::exit(1);
         }
         return c;
@@ -96,29 +155,129 @@ size_t ShowPage(dbe_cursor c, int32_t offset, std::vector<uint8_t>& rows, uint32
     return chars + fetched;
 }
 
-double ScanRate(dbe_cursor c, int64_t& count) {
-    auto t0 = Clock::now();
-    count = 0;
-    int64_t sum = 0;
-    if (dbe_cursor_first(c) == DBE_OK) {
-        char text[128];
-        dbe_value v;
-        for (;;) {
-            ++count;
-            dbe_cursor_value(c, 1, &v);
-            uint32_t len = 0;
-            dbe_cursor_text(c, 2, text, sizeof text, &len, nullptr);
-            sum += v.integer + len;
-            int32_t moved = 0;
-            if (dbe_cursor_move(c, 1, &moved) != DBE_OK || moved == 0) break;
-        }
-    }
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (sum == 42) std::puts("");
-    return static_cast<double>(count) / s;
+// A scan's result: records seen and a checksum over every decoded value, so that the ways of
+// scanning can be checked against each other.
+struct Scan {
+    int64_t records = 0;
+    uint64_t checksum = 0;
+    uint64_t allocations = 0;
+    double ms = 0;
+};
+
+void Add(Scan& s, const dbe_value& v) {
+    s.checksum += static_cast<uint64_t>(v.integer) + v.length + v.blank;
 }
 
-double PxlibScanRate(const std::string& path, int64_t& count) {
+void AddBytes(Scan& s, const char* p, uint32_t n) {
+    s.checksum += n;
+    if (n) s.checksum += static_cast<uint8_t>(p[n - 1]);
+}
+
+// Decode every field of the current record, moving one at a time.
+Scan ScanRecords(dbe_cursor c) {
+    Scan s;
+    const uint64_t a0 = g_allocations;
+    auto t0 = Clock::now();
+    if (dbe_cursor_first(c) == DBE_OK) {
+        char text[256];
+        dbe_value v;
+        int32_t moved = 0;
+        do {
+            ++s.records;
+            for (uint16_t f = 1; f <= kFields; ++f) {
+                dbe_cursor_value(c, f, &v);
+                Add(s, v);
+                if (v.type == DBE_FT_ALPHA) {
+                    uint32_t copied = 0, length = 0;
+                    dbe_cursor_bytes(c, f, 0, text, sizeof text, &copied, &length);
+                    AddBytes(s, text, copied);
+                }
+            }
+        } while (dbe_cursor_move(c, 1, &moved) == DBE_OK && moved == 1);
+    }
+    s.ms = Ms(Clock::now() - t0);
+    s.allocations = g_allocations - a0;
+    return s;
+}
+
+// Batches of raw records, each value decoded from the batch.
+Scan ScanFetch(dbe_cursor c, uint32_t recordSize) {
+    Scan s;
+    std::vector<uint8_t> rows(static_cast<size_t>(recordSize) * kBatch);
+    dbe_cursor_first(c);  // the first batch starts at the current record, the next ones after it
+    const uint64_t a0 = g_allocations;
+    auto t0 = Clock::now();
+    char text[256];
+    dbe_value v;
+    int32_t offset = 0;
+    for (;;) {
+        uint32_t fetched = 0;
+        if (dbe_cursor_fetch(c, offset, kBatch, rows.data(), &fetched, nullptr) != DBE_OK) break;
+        for (uint32_t i = 0; i < fetched; ++i) {
+            const uint8_t* rec = rows.data() + static_cast<size_t>(i) * recordSize;
+            for (uint16_t f = 1; f <= kFields; ++f) {
+                dbe_record_value(c, rec, f, &v);
+                Add(s, v);
+                if (v.type == DBE_FT_ALPHA) {
+                    uint32_t copied = 0, length = 0;
+                    dbe_record_bytes(c, rec, f, 0, text, sizeof text, &copied, &length);
+                    AddBytes(s, text, copied);
+                }
+            }
+        }
+        s.records += fetched;
+        if (fetched < kBatch) break;
+        dbe_cursor_move(c, static_cast<int32_t>(fetched) - (offset == 0 ? 1 : 0), nullptr);
+        offset = 1;
+    }
+    s.ms = Ms(Clock::now() - t0);
+    s.allocations = g_allocations - a0;
+    return s;
+}
+
+#ifdef DBE_READ_ADVANCE
+// The bulk call: typed values of the next records straight into the caller's cells.
+Scan ScanBulk(dbe_cursor c) {
+    Scan s;
+    std::vector<dbe_cell> cells(static_cast<size_t>(kBatch) * kFields);
+    dbe_cursor_first(c);  // the first batch starts at the current record, the next ones after it
+    const uint64_t a0 = g_allocations;
+    auto t0 = Clock::now();
+    for (int32_t offset = 0;; offset = 1) {
+        uint32_t read = 0;
+        if (dbe_cursor_read(c, offset, kBatch, DBE_READ_ADVANCE, nullptr, kFields, cells.data(), nullptr,
+                            &read, nullptr) != DBE_OK)
+            break;
+        for (uint32_t i = 0; i < read * kFields; ++i) {
+            const dbe_cell& cell = cells[i];
+            s.checksum += static_cast<uint64_t>(cell.integer) + cell.length + cell.blank;
+            if (cell.type == DBE_FT_ALPHA) AddBytes(s, cell.bytes, cell.length);
+        }
+        s.records += read;
+        if (read < kBatch) break;
+    }
+    s.ms = Ms(Clock::now() - t0);
+    s.allocations = g_allocations - a0;
+    return s;
+}
+#endif
+
+// The floor: read the file in 64 KiB pieces and add up its bytes.
+double SumFileMs(const std::string& path, uint64_t& sum) {
+    static std::vector<uint8_t> buf(64 * 1024);
+    auto t0 = Clock::now();
+    int fd = ::open(path.c_str(), O_RDONLY);
+    sum = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) sum += buf[static_cast<size_t>(i)];
+    }
+    ::close(fd);
+    return Ms(Clock::now() - t0);
+}
+
+double PxlibScanMs(const std::string& path, int64_t& count) {
     auto t0 = Clock::now();
     pxdoc_t* doc = PX_new();
     if (PX_open_file(doc, path.c_str()) < 0) return 0;
@@ -129,51 +288,56 @@ double PxlibScanRate(const std::string& path, int64_t& count) {
     for (int i = 0; i < n; ++i) {
         if (!PX_get_record(doc, i, rec.data())) break;
         long nom = 0;
+        short len = 0;
+        long added = 0;
+        char isNull = 0;
         PX_get_data_long(doc, rec.data(), 4, &nom);
         char* track = nullptr;
         if (PX_get_data_alpha(doc, rec.data() + 4, 60, &track) > 0 && track) {
             sum += static_cast<int64_t>(std::strlen(track));
             doc->free(doc, track);
         }
-        sum += nom;
+        PX_get_data_short(doc, rec.data() + 64, 2, &len);
+        PX_get_data_long(doc, rec.data() + 66, 4, &added);
+        sum += nom + len + added + isNull;
         ++count;
     }
     PX_close(doc);
     PX_delete(doc);
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (sum == 42) std::puts("");
-    return static_cast<double>(count) / s;
+    return Ms(Clock::now() - t0);
 }
 
-int MemoryPass(const std::string& path) {
+int MemoryPass(const std::string& path, const std::string& mode) {
     Engine e;
-    dbe_cursor c = e.Open(path);
-    dbe_table_info info;
-    dbe_cursor_table_info(c, &info);
-    std::vector<uint8_t> rows(info.record_size * kPage);
-    dbe_cursor_first(c);
-    ShowPage(c, 0, rows, info.record_size);
-    dbe_cursor_last(c);
-    ShowPage(c, -33, rows, info.record_size);
-    int64_t count;
-    ScanRate(c, count);
-    dbe_value v{};
-    v.type = DBE_FT_LONG;
-    v.integer = info.record_count / 2;
-    dbe_cursor_locate_value(c, 1, &v, nullptr, 0);
-    dbe_cursor_locate_text(c, 2, "track number 999", 16, 0, DBE_MATCH_PREFIX | DBE_MATCH_NOCASE);
-    std::printf("%ld\n", PeakRssKiB());
+    if (mode != "idle") {
+        dbe_cursor c = e.Open(path);
+        Scan s;
+        if (mode == "records") s = ScanRecords(c);
+#ifdef DBE_READ_ADVANCE
+        else if (mode == "bulk") s = ScanBulk(c);
+#endif
+        else return 2;
+        if (s.checksum == 42) std::puts("");
+        dbe_cursor_close(c);
+    }
+    std::printf("%ld %zu\n", PeakRssKiB(), g_heapPeak / 1024);
     return 0;
 }
 
-long MeasureMemory(const char* self, const std::string& path) {
-    std::string cmd = std::string(self) + " --memory '" + path + "'";
+struct Memory {
+    long rssKiB = -1;
+    long heapKiB = -1;  // peak of the bytes allocated with new: the engine's and the scan's
+};
+
+Memory MeasureMemory(const char* self, const std::string& path, const char* mode) {
+    std::string cmd = std::string(self) + " --memory '" + path + "' " + mode;
+    Memory m;
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    long kib = -1;
-    if (std::fscanf(p, "%ld", &kib) != 1) kib = -1;
+    if (!p) return m;
+    if (std::fscanf(p, "%ld %ld", &m.rssKiB, &m.heapKiB) != 2) m = Memory{};
     pclose(p);
-    return kib;
+    return m;
 }
 
 struct LocateResult {
@@ -182,41 +346,79 @@ struct LocateResult {
     bool found;
 };
 
+// A fresh cursor each time, so that every locate reads its blocks; the median of a few.
 LocateResult Locate(Engine& e, const std::string& path, int64_t key) {
-    dbe_cursor c = e.Open(path);
-    dbe::Cursor* cur = dbe::CursorOf(c);
-    uint64_t before = cur->table().data().blocksRead() + cur->table().indexBlocksRead();
-    dbe_value v{};
-    v.type = DBE_FT_LONG;
-    v.integer = key;
-    auto t0 = Clock::now();
-    bool found = dbe_cursor_locate_value(c, 1, &v, nullptr, 0) == DBE_OK;
-    double us = Us(Clock::now() - t0);
-    uint64_t blocks = cur->table().data().blocksRead() + cur->table().indexBlocksRead() - before;
-    dbe_cursor_close(c);
-    return {blocks, us, found};
+    LocateResult r{0, 0, true};
+    std::vector<double> times;
+    for (int rep = 0; rep < 7; ++rep) {
+        dbe_cursor c = e.Open(path);
+        dbe::Cursor* cur = dbe::CursorOf(c);
+        uint64_t before = cur->table().data().blocksRead() + cur->table().indexBlocksRead();
+        dbe_value v{};
+        v.type = DBE_FT_LONG;
+        v.integer = key;
+        auto t0 = Clock::now();
+        r.found = r.found && dbe_cursor_locate_value(c, 1, &v, nullptr, 0) == DBE_OK;
+        times.push_back(Us(Clock::now() - t0));
+        r.blocks = cur->table().data().blocksRead() + cur->table().indexBlocksRead() - before;
+        dbe_cursor_close(c);
+    }
+    r.us = Median(times);
+    return r;
+}
+
+struct Row {
+    long records = 0;
+    std::string path;
+    double fileMiB = 0;
+    double openFirstUs = 0, lastUs = 0;
+    double sumMs = 1e300;
+    Scan byRecord, byFetch, bulk;
+    double pxlibMs = 0;
+    LocateResult withIndex{}, withoutIndex{};
+    Memory idle, byRecordMemory, bulkMemory;
+};
+
+void Best(Scan& best, const Scan& s) {
+    if (best.records == 0 || s.ms < best.ms) best = s;
+}
+
+void Check(const char* what, const Scan& s, const Scan& reference) {
+    if (s.records && (s.records != reference.records || s.checksum != reference.checksum))
+        std::fprintf(stderr, "%s disagrees: %lld records, checksum %llu (expected %lld, %llu)\n", what,
+                     static_cast<long long>(s.records), static_cast<unsigned long long>(s.checksum),
+                     static_cast<long long>(reference.records),
+                     static_cast<unsigned long long>(reference.checksum));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--memory") return MemoryPass(argv[2]);
-    std::string dir = argc > 1 ? argv[1] : (fs::temp_directory_path() / "dbe-bench").string();
+    if (argc == 4 && std::string(argv[1]) == "--memory") return MemoryPass(argv[2], argv[3]);
+    std::vector<long> sizes = {10000, 100000, 1000000, 5000000};
+    std::string dir = (fs::temp_directory_path() / "dbe-bench").string();
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--sizes" && i + 1 < argc) {
+            sizes.clear();
+            for (const char* p = argv[++i]; *p;) {
+                char* end = nullptr;
+                sizes.push_back(std::strtol(p, &end, 10));
+                p = *end ? end + 1 : end;
+            }
+        } else {
+            dir = a;
+        }
+    }
     fs::create_directories(dir);
     PX_boot();
 
-    struct Row {
-        int records;
-        std::string path;
-        double openFirstUs, lastUs, scanRate, pxlibRate, locateIndexUs, locateScanUs;
-        uint64_t locateIndexBlocks, locateScanBlocks;
-        long rssKiB;
-    };
     std::vector<Row> results;
-    for (int records : {1000, 1000000}) {
-        Row r{};
+    for (long records : sizes) {
+        Row r;
         r.records = records;
         r.path = MakeTable(dir, records);
+        r.fileMiB = static_cast<double>(fs::file_size(r.path)) / (1024.0 * 1024.0);
         Engine e;
         {
             dbe_cursor probe = e.Open(r.path);
@@ -239,52 +441,97 @@ int main(int argc, char** argv) {
             }
             r.openFirstUs = Median(openFirst);
             r.lastUs = Median(last);
-        }
-        {
+
+            // Interleaved repetitions, best of each: the ratios compare like with like.
             dbe_cursor c = e.Open(r.path);
-            int64_t n = 0;
-            for (int rep = 0; rep < 3; ++rep) r.scanRate = std::max(r.scanRate, ScanRate(c, n));
+            uint64_t sum = 0;
+            const int reps = 7;
+            for (int rep = 0; rep < reps; ++rep) {
+                r.sumMs = std::min(r.sumMs, SumFileMs(r.path, sum));
+                Best(r.byRecord, ScanRecords(c));
+                Best(r.byFetch, ScanFetch(c, info.record_size));
+#ifdef DBE_READ_ADVANCE
+                Best(r.bulk, ScanBulk(c));
+#endif
+            }
             dbe_cursor_close(c);
-            if (n != records) std::fprintf(stderr, "scan saw %lld records\n", static_cast<long long>(n));
+            if (r.byRecord.records != records)
+                std::fprintf(stderr, "scan saw %lld records\n", static_cast<long long>(r.byRecord.records));
+            Check("batch fetch", r.byFetch, r.byRecord);
+            Check("bulk read", r.bulk, r.byRecord);
+            if (sum == 42) std::puts("");
+        }
+        if (records <= 100000) {
             int64_t pn = 0;
-            for (int rep = 0; rep < (records > 100000 ? 1 : 3); ++rep)
-                r.pxlibRate = std::max(r.pxlibRate, PxlibScanRate(r.path, pn));
+            r.pxlibMs = PxlibScanMs(r.path, pn);
             if (pn != records) std::fprintf(stderr, "pxlib saw %lld records\n", static_cast<long long>(pn));
         }
         {
             const int64_t key = records * 3 / 4;
-            LocateResult withIndex = Locate(e, r.path, key);
+            r.withIndex = Locate(e, r.path, key);
             std::string px = r.path.substr(0, r.path.size() - 2) + "PX";
             fs::rename(px, px + ".off");
-            LocateResult scan = Locate(e, r.path, key);
+            r.withoutIndex = Locate(e, r.path, key);
             fs::rename(px + ".off", px);
-            if (!withIndex.found || !scan.found) std::fprintf(stderr, "locate failed\n");
-            r.locateIndexUs = withIndex.us;
-            r.locateIndexBlocks = withIndex.blocks;
-            r.locateScanUs = scan.us;
-            r.locateScanBlocks = scan.blocks;
+            if (!r.withIndex.found || !r.withoutIndex.found) std::fprintf(stderr, "locate failed\n");
         }
-        r.rssKiB = MeasureMemory(argv[0], r.path);
+        r.idle = MeasureMemory(argv[0], r.path, "idle");
+        r.byRecordMemory = MeasureMemory(argv[0], r.path, "records");
+#ifdef DBE_READ_ADVANCE
+        r.bulkMemory = MeasureMemory(argv[0], r.path, "bulk");
+#endif
         results.push_back(r);
     }
 
-    std::printf("%-34s %14s %14s\n", "", "1,000 rec", "1,000,000 rec");
+    std::printf("%-44s", "records");
+    for (const Row& r : results) std::printf(" %12ld", r.records);
+    std::printf("\n");
     auto line = [&](const char* what, auto get, const char* fmt) {
-        std::printf("%-34s", what);
+        std::printf("%-44s", what);
         for (const Row& r : results) std::printf(fmt, get(r));
         std::printf("\n");
     };
-    line("open + first 34 rows (median, us)", [](const Row& r) { return r.openFirstUs; }, " %14.1f");
-    line("last 34 rows (median, us)", [](const Row& r) { return r.lastUs; }, " %14.1f");
-    line("full scan, engine (records/s)", [](const Row& r) { return r.scanRate; }, " %14.0f");
-    line("full scan, pxlib (records/s)", [](const Row& r) { return r.pxlibRate; }, " %14.0f");
-    line("engine / pxlib", [](const Row& r) { return r.scanRate / r.pxlibRate; }, " %14.2f");
-    line("locate Nom via index (blocks)", [](const Row& r) { return static_cast<double>(r.locateIndexBlocks); }, " %14.0f");
-    line("locate Nom via index (us)", [](const Row& r) { return r.locateIndexUs; }, " %14.1f");
-    line("locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.locateScanBlocks); }, " %14.0f");
-    line("locate Nom, no index (us)", [](const Row& r) { return r.locateScanUs; }, " %14.1f");
-    line("peak RSS of an engine pass (KiB)", [](const Row& r) { return static_cast<double>(r.rssKiB); }, " %14.0f");
-    std::printf("open + first page, 1M / 1k: %.2fx\n", results[1].openFirstUs / results[0].openFirstUs);
-    std::printf("peak RSS, 1M - 1k: %ld KiB\n", results[1].rssKiB - results[0].rssKiB);
+    auto perK = [](const Scan& s) {
+        return s.records ? static_cast<double>(s.allocations) * 1000.0 / static_cast<double>(s.records) : 0.0;
+    };
+    line("block size (KiB)", [](const Row& r) { return BlockKiB(r.records); }, " %12d");
+    line("file size (MiB)", [](const Row& r) { return r.fileMiB; }, " %12.1f");
+    line("open + first 34 records (median, us)", [](const Row& r) { return r.openFirstUs; }, " %12.1f");
+    line("last 34 records (median, us)", [](const Row& r) { return r.lastUs; }, " %12.1f");
+    line("sum of the file's bytes (ms)", [](const Row& r) { return r.sumMs; }, " %12.2f");
+    line("full scan, record by record (ms)", [](const Row& r) { return r.byRecord.ms; }, " %12.2f");
+    line("  / sum of bytes", [](const Row& r) { return r.byRecord.ms / r.sumMs; }, " %12.2f");
+    line("  allocations per 1,000 records", [&](const Row& r) { return perK(r.byRecord); }, " %12.2f");
+    line("full scan, batch fetch (ms)", [](const Row& r) { return r.byFetch.ms; }, " %12.2f");
+    line("  / sum of bytes", [](const Row& r) { return r.byFetch.ms / r.sumMs; }, " %12.2f");
+    line("  allocations per 1,000 records", [&](const Row& r) { return perK(r.byFetch); }, " %12.2f");
+#ifdef DBE_READ_ADVANCE
+    line("full scan, bulk read (ms)", [](const Row& r) { return r.bulk.ms; }, " %12.2f");
+    line("  / sum of bytes", [](const Row& r) { return r.bulk.ms / r.sumMs; }, " %12.2f");
+    line("  allocations per 1,000 records", [&](const Row& r) { return perK(r.bulk); }, " %12.2f");
+#endif
+    line("full scan, pxlib (ms; not run past 100k)", [](const Row& r) { return r.pxlibMs; }, " %12.1f");
+    line("locate Nom via index (blocks)", [](const Row& r) { return static_cast<double>(r.withIndex.blocks); }, " %12.0f");
+    line("locate Nom via index (us)", [](const Row& r) { return r.withIndex.us; }, " %12.1f");
+    line("locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.withoutIndex.blocks); }, " %12.0f");
+    line("locate Nom, no index (ms)", [](const Row& r) { return r.withoutIndex.us / 1000.0; }, " %12.2f");
+    line("peak RSS: engine started, no scan (KiB)", [](const Row& r) { return r.idle.rssKiB; }, " %12ld");
+    line("peak RSS: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.rssKiB; }, " %12ld");
+#ifdef DBE_READ_ADVANCE
+    line("peak RSS: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.rssKiB; }, " %12ld");
+#endif
+    line("peak heap: engine started, no scan (KiB)", [](const Row& r) { return r.idle.heapKiB; }, " %12ld");
+    line("peak heap: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.heapKiB; }, " %12ld");
+#ifdef DBE_READ_ADVANCE
+    line("peak heap: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.heapKiB; }, " %12ld");
+    std::printf("(the bulk scan's heap includes its %zu KiB of cells)\n",
+                kBatch * kFields * sizeof(dbe_cell) / 1024);
+#endif
+    if (results.size() > 1) {
+        const Row& a = results.front();
+        const Row& b = results.back();
+        std::printf("open + first 34, %ld / %ld records: %.2fx; last 34: %.2fx\n", b.records, a.records,
+                    b.openFirstUs / a.openFirstUs, b.lastUs / a.lastUs);
+    }
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "CodePage.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "CodePageTables.h"
 
@@ -9,7 +13,7 @@ namespace dbe {
 
 namespace {
 
-const uint16_t* UpperHalf(uint16_t codePage) {
+const uint16_t* BuiltInUpperHalf(uint16_t codePage) {
     switch (codePage) {
     case 437: return cp::kCp437;
     case 850: return cp::kCp850;
@@ -20,7 +24,7 @@ const uint16_t* UpperHalf(uint16_t codePage) {
     }
 }
 
-// Simple upper-case mapping for the scripts these pages hold (Latin, Greek, Cyrillic).
+// Simple upper-case mapping for the scripts single-byte pages hold (Latin, Greek, Cyrillic).
 uint32_t ToUpper(uint32_t u) {
     if (u >= 'a' && u <= 'z') return u - 32;
     if (u < 0x80) return u;
@@ -31,7 +35,12 @@ uint32_t ToUpper(uint32_t u) {
     if (u >= 0x14A && u <= 0x177 && (u & 1)) return u - 1;
     if ((u == 0x17A || u == 0x17C || u == 0x17E)) return u - 1;
     if (u == 0x192) return 0x191;
+    if (u == 0x3AC) return 0x386;
+    if (u >= 0x3AD && u <= 0x3AF) return u - 0x25;
     if (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2) return u - 0x20;
+    if (u == 0x3CA || u == 0x3CB) return u - 0x20;
+    if (u == 0x3CC) return 0x38C;
+    if (u == 0x3CD || u == 0x3CE) return u - 0x3F;
     if (u >= 0x430 && u <= 0x44F) return u - 0x20;
     if (u >= 0x450 && u <= 0x45F) return u - 0x50;
     if (u >= 0x460 && u <= 0x481 && (u & 1)) return u - 1;
@@ -39,64 +48,99 @@ uint32_t ToUpper(uint32_t u) {
     return u;
 }
 
-std::array<uint8_t, 256> BuildFold(uint16_t codePage) {
-    std::array<uint8_t, 256> t{};
+// The fold of each byte from what the bytes stand for: a byte whose character has an upper
+// case in the same page folds to that byte.
+void BuildFold(CodePage& p) {
+    std::map<uint32_t, uint8_t> byChar;
     for (unsigned b = 0; b < 256; ++b)
-        t[b] = static_cast<uint8_t>(b < 0x80 ? ToUpper(b) : b);
-    const uint16_t* half = UpperHalf(codePage);
-    if (!half) return t;
-    std::map<uint32_t, uint8_t> reverse;
-    for (unsigned b = 0x80; b < 256; ++b)
-        if (half[b - 0x80]) reverse.emplace(half[b - 0x80], static_cast<uint8_t>(b));
-    for (unsigned b = 0x80; b < 256; ++b) {
-        uint32_t u = half[b - 0x80];
-        if (!u) continue;
-        uint32_t up = ToUpper(u);
-        if (up < 0x80) {
-            t[b] = static_cast<uint8_t>(up);
-        } else if (auto it = reverse.find(up); it != reverse.end()) {
-            t[b] = it->second;
-        }
+        if (p.unicode[b] && !p.lead[b]) byChar.emplace(p.unicode[b], static_cast<uint8_t>(b));
+    for (unsigned b = 0; b < 256; ++b) {
+        p.fold[b] = static_cast<uint8_t>(b);
+        if (p.lead[b] || !p.unicode[b]) continue;
+        auto it = byChar.find(ToUpper(p.unicode[b]));
+        if (it != byChar.end()) p.fold[b] = it->second;
     }
-    return t;
+}
+
+std::unique_ptr<CodePage> Describe(uint16_t id) {
+    auto p = std::make_unique<CodePage>();
+    p->id = id;
+    if (const uint16_t* half = BuiltInUpperHalf(id)) {
+        p->known = true;
+        for (unsigned b = 0; b < 128; ++b) p->unicode[b] = static_cast<uint16_t>(b);
+        for (unsigned b = 128; b < 256; ++b) p->unicode[b] = half[b - 128];
+    } else if (id != 0 && sys::DescribeCodePage(id, *p)) {
+        p->known = true;
+        p->singleByte = std::none_of(p->lead.begin(), p->lead.end(), [](bool l) { return l; });
+    } else {
+        // Unknown: ASCII only, so at least the letters everyone shares compare.
+        for (unsigned b = 0; b < 128; ++b) p->unicode[b] = static_cast<uint16_t>(b);
+    }
+    p->unicode[0] = 0;
+    BuildFold(*p);
+    return p;
 }
 
 }  // namespace
 
-bool IsKnownCodePage(uint16_t codePage) { return UpperHalf(codePage) != nullptr; }
-
-const std::array<uint8_t, 256>& FoldTable(uint16_t codePage) {
-    static std::mutex lock;
-    static std::map<uint16_t, std::array<uint8_t, 256>> tables;
-    std::lock_guard<std::mutex> guard(lock);
-    uint16_t key = IsKnownCodePage(codePage) ? codePage : 0;
-    auto it = tables.find(key);
-    if (it == tables.end()) it = tables.emplace(key, BuildFold(key)).first;
-    return it->second;
+void CodePage::Fold(char* text, size_t length) const {
+    for (size_t i = 0; i < length; ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (lead[b]) {
+            ++i;  // the trail byte may look like an ASCII letter: leave it
+            continue;
+        }
+        text[i] = static_cast<char>(fold[b]);
+    }
 }
 
-bool ConvertText(const std::string& in, uint16_t from, uint16_t to, std::string& out) {
+bool CodePage::MatchesFolded(std::string_view text, std::string_view folded, bool prefix) const {
+    if (prefix ? text.size() < folded.size() : text.size() != folded.size()) return false;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (lead[b]) {
+            if (text[i] != folded[i] || i + 1 >= folded.size() || text[i + 1] != folded[i + 1]) return false;
+            ++i;
+        } else if (fold[b] != static_cast<uint8_t>(folded[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const CodePage& CodePageOf(uint16_t codePage) {
+    static std::mutex lock;
+    static std::map<uint16_t, std::unique_ptr<CodePage>> pages;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = pages.find(codePage);
+    if (it == pages.end()) {
+        auto described = Describe(codePage);
+        it = pages.emplace(codePage, std::move(described)).first;
+    }
+    return *it->second;
+}
+
+bool ConvertText(std::string_view in, uint16_t from, uint16_t to, std::string& out) {
     if (from == to) {
-        out = in;
+        out.assign(in);
         return true;
     }
-    const uint16_t* src = UpperHalf(from);
-    const uint16_t* dst = UpperHalf(to);
-    if (!src || !dst) return false;
+    const CodePage& src = CodePageOf(from);
+    const CodePage& dst = CodePageOf(to);
+    if (!src.known || !dst.known) return false;
+    if (!src.singleByte || !dst.singleByte) return sys::ConvertCodePage(in, from, to, out);
     out.clear();
     out.reserve(in.size());
     for (unsigned char c : in) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
+        const uint16_t u = src.unicode[c];
+        char mapped = c == 0 ? '\0' : '?';
+        if (u) {
+            for (unsigned b = 1; b < 256; ++b)
+                if (dst.unicode[b] == u) {
+                    mapped = static_cast<char>(b);
+                    break;
+                }
         }
-        uint16_t u = src[c - 0x80];
-        char mapped = '?';
-        for (unsigned b = 0; u && b < 128; ++b)
-            if (dst[b] == u) {
-                mapped = static_cast<char>(0x80 + b);
-                break;
-            }
         out.push_back(mapped);
     }
     return true;

@@ -1,19 +1,44 @@
-// Single-byte code pages the engine knows: byte <-> Unicode for the upper half, and a byte
-// case-fold table per page for comparisons without regard to case.
+// Code pages: what each byte of a page stands for, case folding for comparisons without regard
+// to case, and conversion between pages. The five pages the playlist tables come in (437, 850,
+// 866, 1251, 1252) are built in; any other page the system knows is described by the system
+// when first asked for (on Windows its conversion calls, elsewhere iconv).
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dbe {
 
-bool IsKnownCodePage(uint16_t codePage);
-// Upper-case fold of one byte in the given page (ASCII only for unknown pages).
-const std::array<uint8_t, 256>& FoldTable(uint16_t codePage);
-// Converts bytes between two known pages; unmappable bytes become '?'. False if either page
-// is unknown (and they differ).
-bool ConvertText(const std::string& in, uint16_t from, uint16_t to, std::string& out);
+struct CodePage {
+    uint16_t id = 0;
+    bool known = false;        // built in or known to the system
+    bool singleByte = true;    // false: some bytes start a two-byte character
+    std::array<uint16_t, 256> unicode{};  // the character of each byte on its own; 0 = none
+    std::array<uint8_t, 256> fold{};      // upper-case fold of each single byte
+    std::array<bool, 256> lead{};         // starts a two-byte character
+
+    // Folds case in place, leaving two-byte characters as they are.
+    void Fold(char* text, size_t length) const;
+    // Whether `text` equals (or with `prefix` starts with) `folded`, already folded.
+    bool MatchesFolded(std::string_view text, std::string_view folded, bool prefix) const;
+};
+
+// The page's description, made once and kept; ASCII folding only for pages nobody knows.
+const CodePage& CodePageOf(uint16_t codePage);
+
+// Converts text between two pages; characters the target lacks become '?'. False when either
+// page is unknown (and they differ).
+bool ConvertText(std::string_view in, uint16_t from, uint16_t to, std::string& out);
+
 // The code page implied by a 3.x table's sort-order byte; 0 when unknown.
 uint16_t CodePageFromSortOrder(uint8_t sortOrder);
+
+namespace sys {
+// The system's view of a page: `unicode` and `lead` of every byte. False if it does not know it.
+bool DescribeCodePage(uint16_t codePage, CodePage& out);
+// Whole-text conversion by the system; unmappable characters become '?'.
+bool ConvertCodePage(std::string_view in, uint16_t from, uint16_t to, std::string& out);
+}  // namespace sys
 
 }  // namespace dbe

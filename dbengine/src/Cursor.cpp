@@ -28,7 +28,8 @@ Status Table::Open(std::unique_ptr<IFile> data, const TablePaths& paths,
         for (std::string_view pw : passwords)
             if (PasswordChecksum(reinterpret_cast<const uint8_t*>(pw.data()), pw.size()) == h.cryptKey)
                 granted = true;
-        if (!granted) return Fail(DBE_E_INSUFFICIENT_RIGHTS);
+        // Telling "no password" from "none fits" lets a caller word the second as a retry.
+        if (!granted) return Fail(passwords.empty() ? DBE_E_INSUFFICIENT_RIGHTS : DBE_E_WRONG_PASSWORD);
     }
     out.reset(new Table(std::move(data), std::move(h), paths, std::move(opener)));
     return DBE_OK;
@@ -43,7 +44,7 @@ bool Table::hasBlobFields() const {
 Status Table::ReadBlob(const Field& field, const uint8_t* rec, uint32_t offset, uint8_t* buffer,
                        uint32_t capacity, uint32_t& copied, uint32_t& length) {
     if (!m_memoTried) {
-        m_memoTried = true;
+        // Marked tried only once done: running out of memory here leaves it to the next read.
         std::unique_ptr<IFile> file;
         if (m_opener && !m_paths.memo.empty()) {
             size_t depth = ErrorDepth();
@@ -51,18 +52,19 @@ Status Table::ReadBlob(const Field& field, const uint8_t* rec, uint32_t offset, 
                 m_memo = std::make_unique<MemoFile>(std::move(file), header().cryptKey);
             TruncateErrors(depth);
         }
+        m_memoTried = true;
     }
     return ReadBlobValue(field, rec, m_memo.get(), offset, buffer, capacity, copied, length);
 }
 
 PrimaryIndex* Table::Index() {
     if (!m_indexTried) {
-        m_indexTried = true;
         std::unique_ptr<IFile> file;
         size_t depth = ErrorDepth();
         if (m_opener && !m_paths.index.empty() && m_opener(m_paths.index, file) == DBE_OK)
             PrimaryIndex::Open(std::move(file), header(), m_index);
         TruncateErrors(depth);  // an unusable index is no error: locating scans instead
+        m_indexTried = true;
     }
     return m_index.get();
 }
@@ -285,13 +287,25 @@ const uint8_t* Cursor::CurrentRecord() const {
 
 Status Cursor::Fetch(int32_t offset, uint32_t count, uint8_t* buffer, uint32_t& fetched,
                      int32_t& currentIndex) {
-    fetched = 0;
+    const size_t rs = m_table->header().recordSize;
+    uint8_t* out = buffer;
+    return Walk(offset, count, false, [&](const BlockRef& block, uint32_t first, uint32_t n) {
+        std::memcpy(out, block->Record(first, static_cast<uint32_t>(rs)), n * rs);
+        out += n * rs;
+    }, fetched, currentIndex);
+}
+
+Status Cursor::Walk(int32_t offset, uint32_t count, bool advance,
+                    FunctionRef<void(const BlockRef&, uint32_t, uint32_t)> take, uint32_t& walked,
+                    int32_t& currentIndex) {
+    walked = 0;
     currentIndex = -1;
     if (count == 0) return DBE_OK;
-    const uint32_t rs = m_table->header().recordSize;
+    const bool wasOnRecord = onRecord();
     Position p;
-    int64_t curAt;  // index of the current record relative to the first fetched one
-    if (onRecord()) {
+    int64_t curAt;  // index of the current record relative to the first one walked
+    bool pastEnd = false;
+    if (wasOnRecord) {
         p = m_pos;
         int64_t moved = 0;
         if (offset < 0) {
@@ -299,34 +313,54 @@ Status Cursor::Fetch(int32_t offset, uint32_t count, uint8_t* buffer, uint32_t& 
             curAt = moved;
         } else {
             if (Status s = Forward(p, offset, moved)) return s;
-            if (moved < offset) return DBE_OK;  // starts past the last record
+            pastEnd = moved < offset;  // starts past the last record
             curAt = -moved;
         }
     } else {
         bool empty;
         if (Status s = Anchor(p, true, empty)) return s;
-        if (empty) return DBE_OK;
+        if (empty) {
+            if (advance) m_bof = m_eof = true;
+            return DBE_OK;
+        }
         int64_t moved = 0;
         if (offset > 1) {
             if (Status s = Forward(p, offset - 1, moved)) return s;
-            if (moved < offset - 1) return DBE_OK;
+            pastEnd = moved < offset - 1;
         }
         curAt = -1;
     }
+    if (pastEnd) {
+        if (advance) m_eof = true;
+        return DBE_OK;
+    }
+    bool atEnd = false;
     for (;;) {
-        std::memcpy(buffer + static_cast<size_t>(fetched) * rs,
-                    p.block->Record(static_cast<uint32_t>(p.index), rs), rs);
-        ++fetched;
-        if (fetched == count) break;
+        const uint32_t n = std::min<uint32_t>(count - walked, p.block->count - static_cast<uint32_t>(p.index));
+        take(p.block, static_cast<uint32_t>(p.index), n);
+        walked += n;
+        p.index += static_cast<int32_t>(n - 1);
+        p.seq += n - 1;
+        if (walked == count) break;
         int64_t moved = 0;
         if (Status s = Forward(p, 1, moved)) return s;
-        if (moved == 0) break;
+        if (moved == 0) {
+            atEnd = true;
+            break;
+        }
     }
-    if (curAt >= 0 && curAt < static_cast<int64_t>(fetched)) currentIndex = static_cast<int32_t>(curAt);
+    if (curAt >= 0 && curAt < static_cast<int64_t>(walked)) currentIndex = static_cast<int32_t>(curAt);
+    if (advance) {
+        const int64_t displacement = static_cast<int64_t>(walked) - 1 - curAt;
+        if (!wasOnRecord || displacement > 0) m_bof = false;
+        if (displacement < 0) m_eof = false;
+        if (atEnd) m_eof = true;
+        m_pos = std::move(p);
+    }
     return DBE_OK;
 }
 
-Status Cursor::LocateScan(uint16_t fieldIndex, const std::function<bool(const uint8_t*)>& match) {
+Status Cursor::LocateScan(uint16_t fieldIndex, FunctionRef<bool(const uint8_t*)> match) {
     (void)fieldIndex;
     const uint32_t rs = m_table->header().recordSize;
     bool empty;
@@ -352,8 +386,8 @@ Status Cursor::LocateScan(uint16_t fieldIndex, const std::function<bool(const ui
     return Fail(DBE_E_RECORD_NOT_FOUND);
 }
 
-Status Cursor::LocateByIndex(const std::vector<uint8_t>& keyBytes,
-                             const std::function<int(const uint8_t*)>& compare, bool& used) {
+Status Cursor::LocateByIndex(const std::vector<uint8_t>& keyBytes, FunctionRef<int(const uint8_t*)> compare,
+                             bool& used) {
     (void)keyBytes;
     used = false;
     PrimaryIndex* index = m_table->Index();

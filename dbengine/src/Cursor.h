@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FunctionRef.h"
 #include "Table.h"
 
 namespace dbe {
@@ -76,17 +77,26 @@ public:
     Status Move(int32_t count, int32_t& moved);
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
-    bool onRecord() const { return m_pos.block != nullptr; }
+    bool onRecord() const { return static_cast<bool>(m_pos.block); }
     const uint8_t* CurrentRecord() const;
     Status Fetch(int32_t offset, uint32_t count, uint8_t* buffer, uint32_t& fetched,
                  int32_t& currentIndex);
+    // Up to `count` consecutive records from `offset` records away from the current one (see
+    // dbe_cursor_fetch), handed to `take` a block's worth at a time: take(block, first, n)
+    // for records first .. first + n - 1 of the block.
+    // `walked` counts the records handed over, also when a damaged block stops the walk.
+    // With `advance` the cursor ends on the last record handed over, the flags as after a
+    // move there (EOF also when the walk reached the end).
+    Status Walk(int32_t offset, uint32_t count, bool advance,
+                FunctionRef<void(const BlockRef&, uint32_t, uint32_t)> take, uint32_t& walked,
+                int32_t& currentIndex);
     // Finds the first record (in table order) for which `match` is true.
-    Status LocateScan(uint16_t fieldIndex, const std::function<bool(const uint8_t*)>& match);
+    Status LocateScan(uint16_t fieldIndex, FunctionRef<bool(const uint8_t*)> match);
     // Equality on the first key field through the primary index, when it can be used.
     // `compare(rec)` < 0 when rec's key is below the value, 0 equal, > 0 above.
     // Sets `used` false when the index cannot serve (caller scans).
-    Status LocateByIndex(const std::vector<uint8_t>& keyBytes,
-                         const std::function<int(const uint8_t*)>& compare, bool& used);
+    Status LocateByIndex(const std::vector<uint8_t>& keyBytes, FunctionRef<int(const uint8_t*)> compare,
+                         bool& used);
 
 private:
     // Step helpers on a position; `moved` counts records.

@@ -1,7 +1,10 @@
 #include "FieldDecode.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ByteReader.h"
@@ -28,66 +31,66 @@ int64_t DecodeInt(const uint8_t* p, size_t n) {
 // Float form: big-endian IEEE double; positive values have the sign bit set on disk, negative
 // ones are stored with every bit inverted.
 double DecodeDouble(const uint8_t* p) {
-    uint8_t b[8];
-    if (p[0] & 0x80) {
-        std::memcpy(b, p, 8);
-        b[0] &= 0x7F;
-    } else {
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(~p[i]);
-    }
     uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = bits << 8 | b[i];
+    for (int i = 0; i < 8; ++i) bits = bits << 8 | p[i];
+    bits = (bits >> 63) ? bits & ~(uint64_t{1} << 63) : ~bits;
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
 
-// BCD: byte 0 = sign (bit 7 set = positive), bit 6 set in every value, low 6 bits the decimal
-// places; then 32 digit nibbles, complemented for negative values.
-bool DecodeBcd(const Field& field, const uint8_t* p, std::string& text) {
-    if (!(p[0] & 0x40)) return false;  // blank
-    const bool positive = (p[0] & 0x80) != 0;
-    unsigned places = field.length;
-    char digits[32];
-    for (int i = 0; i < 32; ++i) {
-        uint8_t byte = p[1 + i / 2];
-        uint8_t nib = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
-        if (!positive) nib ^= 0x0F;
-        digits[i] = static_cast<char>('0' + (nib > 9 ? 9 : nib));  // garbage nibbles clamp to 9
+// Appends to a text in a fixed buffer; the buffers are sized for the longest text.
+struct Out {
+    char* p;
+    char* end;
+    void Put(char c) {
+        if (p < end) *p++ = c;
     }
-    int intDigits = 32 - static_cast<int>(places);
-    int firstNonZero = 0;
-    while (firstNonZero < intDigits - 1 && digits[firstNonZero] == '0') ++firstNonZero;
-    text.clear();
-    std::string body(digits + firstNonZero, digits + intDigits);
-    if (places) {
-        body.push_back('.');
-        body.append(digits + intDigits, digits + 32);
+    void Put(std::string_view s) {
+        for (char c : s) Put(c);
     }
-    bool isZero = true;
-    for (char c : body)
-        if (c != '0' && c != '.') isZero = false;
-    if (!positive && !isZero) text.push_back('-');
-    text += body;
-    return true;
-}
+    // printf's "%0<width>lld": zeros between the sign and the digits up to `width` in all.
+    void Int(int64_t v, int width = 0) {
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, v);
+        const char* d = digits;
+        int n = static_cast<int>(r.ptr - digits);
+        if (v < 0) {
+            Put('-');
+            ++d;
+        }
+        for (int pad = width - n; pad > 0; --pad) Put('0');
+        Put(std::string_view(d, static_cast<size_t>(r.ptr - d)));
+    }
+    // printf for doubles: the floating-point std::to_chars would make the DLL half as large again.
+    void Double(const char* format, double v) {
+        int n = std::snprintf(p, static_cast<size_t>(end - p), format, v);
+        if (n > 0) p += std::min<ptrdiff_t>(n, end - p - 1);
+    }
+};
 
-void FormatDate(int64_t day, char* buf, size_t cap) {
+void PutDate(Out& out, int64_t day) {
     int64_t y;
     unsigned m, d;
     CivilFromDayNumber(day, y, m, d);
-    std::snprintf(buf, cap, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+    out.Int(y, 4);
+    out.Put('-');
+    out.Int(m, 2);
+    out.Put('-');
+    out.Int(d, 2);
 }
 
-void FormatTime(int64_t ms, char* buf, size_t cap) {
+void PutTime(Out& out, int64_t ms) {
     int64_t s = ms / 1000, rest = ms % 1000;
-    if (rest)
-        std::snprintf(buf, cap, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(s / 3600),
-                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60),
-                      static_cast<long long>(rest));
-    else
-        std::snprintf(buf, cap, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    out.Int(s / 3600, 2);
+    out.Put(':');
+    out.Int(s / 60 % 60, 2);
+    out.Put(':');
+    out.Int(s % 60, 2);
+    if (rest) {
+        out.Put('.');
+        out.Int(rest, 3);
+    }
 }
 
 const char* BlobPlaceholder(dbe_field_type t) {
@@ -101,6 +104,42 @@ const char* BlobPlaceholder(dbe_field_type t) {
 }
 
 }  // namespace
+
+// BCD: byte 0 = sign (bit 7 set = positive), bit 6 set in every value, low 6 bits the decimal
+// places; then 32 digit nibbles, complemented for negative values.
+bool BcdText(const Field& field, const uint8_t* rec, char* out, uint32_t& length) {
+    const uint8_t* p = rec + field.offset;
+    length = 0;
+    if (!(p[0] & 0x40)) return false;  // blank
+    const bool positive = (p[0] & 0x80) != 0;
+    const int places = field.length;  // at most 32, checked when the header was read
+    char digits[32];
+    bool isZero = true;
+    for (int i = 0; i < 32; ++i) {
+        uint8_t byte = p[1 + i / 2];
+        uint8_t nib = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
+        if (!positive) nib ^= 0x0F;
+        if (nib > 9) nib = 9;  // garbage nibbles clamp to 9
+        digits[i] = static_cast<char>('0' + nib);
+        if (nib) isZero = false;
+    }
+    const int intDigits = 32 - places;
+    int first = 0;
+    while (first < intDigits - 1 && digits[first] == '0') ++first;
+    char* o = out;
+    if (!positive && !isZero) *o++ = '-';
+    if (intDigits > 0) {
+        std::memcpy(o, digits + first, static_cast<size_t>(intDigits - first));
+        o += intDigits - first;
+    }
+    if (places) {
+        *o++ = '.';
+        std::memcpy(o, digits + intDigits, static_cast<size_t>(places));
+        o += places;
+    }
+    length = static_cast<uint32_t>(o - out);
+    return true;
+}
 
 // Days since 1970-01-01 <-> civil date (proleptic Gregorian), after H. Hinnant's algorithms.
 void CivilFromDayNumber(int64_t dayNumber, int64_t& year, unsigned& month, unsigned& dayOfMonth) {
@@ -123,6 +162,15 @@ int64_t DayNumberFromCivil(int64_t y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<int64_t>(doe) - 719468 + 719163;
+}
+
+bool IsIntegerType(uint16_t t) {
+    return t == DBE_FT_SHORT || t == DBE_FT_LONG || t == DBE_FT_AUTOINC || t == DBE_FT_LOGICAL ||
+           t == DBE_FT_DATE || t == DBE_FT_TIME;
+}
+
+bool IsFloatType(uint16_t t) {
+    return t == DBE_FT_NUMBER || t == DBE_FT_MONEY || t == DBE_FT_TIMESTAMP || t == DBE_FT_BCD;
 }
 
 uint32_t AlphaLength(const Field& field, const uint8_t* rec) {
@@ -181,11 +229,13 @@ void DecodeValue(const Field& field, const uint8_t* rec, dbe_value& v) {
         }
         break;
     case DBE_FT_BCD: {
-        std::string text;
-        if (!DecodeBcd(field, p, text)) {
+        char text[40];
+        uint32_t n;
+        if (!BcdText(field, rec, text, n)) {
             v.blank = 1;
         } else {
-            v.number = std::strtod(text.c_str(), nullptr);
+            text[n] = 0;
+            v.number = std::strtod(text, nullptr);
             if (std::fabs(v.number) < 9.2e18) v.integer = static_cast<int64_t>(v.number);
         }
         break;
@@ -206,74 +256,71 @@ void DecodeValue(const Field& field, const uint8_t* rec, dbe_value& v) {
     }
 }
 
-void FormatText(const Field& field, const uint8_t* rec, std::string& out, bool& blank) {
-    out.clear();
+std::string_view FormatText(const Field& field, const uint8_t* rec, TextBuffer& buf, bool& blank) {
     dbe_value v;
     DecodeValue(field, rec, v);
     blank = v.blank != 0;
-    if (blank) return;
+    if (blank) return {};
     const uint8_t* p = rec + field.offset;
-    char buf[80];
+    Out out{buf.data, buf.data + sizeof buf.data};
     switch (field.type) {
     case DBE_FT_ALPHA:
-        out.assign(reinterpret_cast<const char*>(p), v.length);
-        return;
+        return {reinterpret_cast<const char*>(p), v.length};
     case DBE_FT_BYTES: {
         static const char hex[] = "0123456789ABCDEF";
         for (uint16_t i = 0; i < field.size; ++i) {
-            out.push_back(hex[p[i] >> 4]);
-            out.push_back(hex[p[i] & 15]);
+            out.Put(hex[p[i] >> 4]);
+            out.Put(hex[p[i] & 15]);
         }
-        return;
+        break;
     }
     case DBE_FT_SHORT:
     case DBE_FT_LONG:
     case DBE_FT_AUTOINC:
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.integer));
+        out.Int(v.integer);
         break;
     case DBE_FT_LOGICAL:
-        std::snprintf(buf, sizeof buf, "%s", v.integer ? "True" : "False");
+        out.Put(v.integer ? "True" : "False");
         break;
     case DBE_FT_DATE:
-        FormatDate(v.integer, buf, sizeof buf);
+        PutDate(out, v.integer);
         break;
     case DBE_FT_TIME:
-        FormatTime(v.integer, buf, sizeof buf);
+        PutTime(out, v.integer);
         break;
     case DBE_FT_TIMESTAMP: {
         if (!std::isfinite(v.number) || std::fabs(v.number) > 1e17) {
-            std::snprintf(buf, sizeof buf, "%.17g", v.number);
+            out.Double("%.17g", v.number);
             break;
         }
         int64_t ms = static_cast<int64_t>(std::floor(v.number));
         int64_t day = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-        int64_t rest = ms - day * 86400000;
-        char d[40], t[40];
-        FormatDate(day, d, sizeof d);
-        FormatTime(rest, t, sizeof t);
-        std::snprintf(buf, sizeof buf, "%s %s", d, t);
+        PutDate(out, day);
+        out.Put(' ');
+        PutTime(out, ms - day * 86400000);
         break;
     }
     case DBE_FT_NUMBER:
-        std::snprintf(buf, sizeof buf, "%.15g", v.number);
+        out.Double("%.15g", v.number);
         break;
     case DBE_FT_MONEY:
-        std::snprintf(buf, sizeof buf, "%.2f", v.number);
+        out.Double("%.2f", v.number);
         break;
-    case DBE_FT_BCD:
-        DecodeBcd(field, p, out);
-        return;
+    case DBE_FT_BCD: {
+        uint32_t n = 0;
+        BcdText(field, rec, buf.data, n);
+        return {buf.data, n};
+    }
     case DBE_FT_MEMO:
     case DBE_FT_BLOB:
     case DBE_FT_FMTMEMO:
     case DBE_FT_OLE:
     case DBE_FT_GRAPHIC:
-        out = BlobPlaceholder(field.type);
-        return;
+        return BlobPlaceholder(field.type);
     case DBE_FT_UNKNOWN:
-        return;
+        return {};
     }
-    out = buf;
+    return {buf.data, static_cast<size_t>(out.p - buf.data)};
 }
 
 }  // namespace dbe

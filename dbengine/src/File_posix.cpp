@@ -64,13 +64,17 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
                 return Fail(DBE_E_NO_SUCH_DIRECTORY, "Directory: " + ParentOf(name));
             return Fail(notFound, "File: " + name);
         }
-        if (err == EACCES || err == EPERM) return Fail(DBE_E_NO_ACCESS, "File: " + name);
+        if (err == EACCES || err == EPERM) {
+            struct stat st {};
+            const bool isDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            return Fail(isDir ? DBE_E_IS_DIRECTORY : DBE_E_NO_ACCESS, "File: " + name);
+        }
         return Fail(DBE_E_IO, "File: " + name);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return Fail(S_ISDIR(st.st_mode) ? DBE_E_NO_ACCESS : DBE_E_IO, "File: " + name);
+        return Fail(S_ISDIR(st.st_mode) ? DBE_E_IS_DIRECTORY : DBE_E_IO, "File: " + name);
     }
     // Shared lock probes: they fail only while another program holds an exclusive lock.
     struct flock fl {};

@@ -21,8 +21,7 @@ Status PrimaryIndex::Open(std::unique_ptr<IFile> file, const Header& data,
     return DBE_OK;
 }
 
-Status PrimaryIndex::FindBlock(const std::function<int(const uint8_t*)>& compare,
-                               uint16_t& dataBlock) {
+Status PrimaryIndex::FindBlock(FunctionRef<int(const uint8_t*)> compare, uint16_t& dataBlock) {
     dataBlock = 0;
     const Header& h = m_index.header();
     uint32_t node = h.indexRoot;

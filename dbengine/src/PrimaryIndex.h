@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "FunctionRef.h"
 #include "Table.h"
 
 namespace dbe {
@@ -17,7 +18,7 @@ public:
 
     // Descends to the data block where the first record not below the value can start.
     // `compare(entry)` compares an entry's first key field with the value (<0 below).
-    Status FindBlock(const std::function<int(const uint8_t*)>& compare, uint16_t& dataBlock);
+    Status FindBlock(FunctionRef<int(const uint8_t*)> compare, uint16_t& dataBlock);
     uint64_t blocksRead() const { return m_index.blocksRead(); }
 
 private:

@@ -212,76 +212,96 @@ TableFile::TableFile(std::unique_ptr<IFile> file, Header header, uint32_t cryptK
     : m_file(std::move(file)), m_header(std::move(header)), m_key(cryptKey),
       m_fileSize(m_file->Size()) {}
 
-// Block bytes from the read-ahead window when it holds the whole block; a forward step past the
-// window refills it. Anything else (jumps, a short last block) reads the block on its own.
-long long TableFile::ReadRaw(uint32_t number, uint64_t start, uint8_t* dst) {
-    const Header& h = m_header;
-    const size_t bs = h.blockSize;
-    const bool forward = number == m_lastNumber + 1;
-    m_lastNumber = number;
-    auto inWindow = [&] { return start >= m_windowStart && start - m_windowStart <= m_windowLen &&
-                                 m_windowLen - (start - m_windowStart) >= bs; };
-    const size_t windowBlocks = kWindowBytes / bs;
-    if (!inWindow() && forward && windowBlocks > 1 && start < m_fileSize) {
-        // Never past the block count or the end of the file.
-        uint64_t blocks = std::min<uint64_t>(windowBlocks, uint64_t{h.fileBlocks} - number + 1);
-        uint64_t len = std::min<uint64_t>(blocks * bs, m_fileSize - start);
-        if (m_window.size() < windowBlocks * bs) m_window.resize(windowBlocks * bs);
-        m_windowLen = 0;
-        long long got = m_file->ReadAt(start, m_window.data(), static_cast<size_t>(len));
-        if (got < 0) return -1;
-        m_windowStart = start;
-        m_windowLen = static_cast<size_t>(got);
-    }
-    if (inWindow()) {
-        std::memcpy(dst, m_window.data() + (start - m_windowStart), bs);
-        return static_cast<long long>(bs);
-    }
-    return start < m_fileSize ? m_file->ReadAt(start, dst, bs) : 0;
-}
-
 Status TableFile::ReadBlock(uint32_t number, BlockRef& out) {
-    for (const auto& b : m_cache)
-        if (b && b->number == number) {
-            m_lastNumber = number;
-            out = b;
-            return DBE_OK;
-        }
     const Header& h = m_header;
     if (number == 0 || number > h.fileBlocks)
         return DBE_CORRUPT(DBE_E_DAMAGED_BLOCK_NUMBER, number);
-    uint64_t start = h.headerSize + static_cast<uint64_t>(number - 1) * h.blockSize;
-    // The slot being replaced keeps its buffer when only the cache holds it.
-    std::shared_ptr<Block> block = std::move(m_cache[m_cacheNext]);
-    if (!block || block.use_count() != 1) block = std::make_shared<Block>();
-    block->number = number;
-    block->next = block->prev = 0;
-    block->count = 0;
-    block->bytes.resize(h.blockSize);
-    long long got = ReadRaw(number, start, block->bytes.data());
-    if (got < 0) return Fail(DBE_E_IO, "Block: " + std::to_string(number));
-    ++m_blocksRead;
-    if (static_cast<uint64_t>(got) < h.blockSize)
-        std::memset(block->bytes.data() + got, 0, h.blockSize - static_cast<size_t>(got));
+    const bool forward = number == m_lastNumber + 1;
+    m_lastNumber = number;
+    for (const auto& run : m_runs)
+        if (number >= run->first && number - run->first < run->count) return Hand(*run, run, number, out);
+
+    // Runs made while every other one was held go once they are free again; runs still held
+    // (by a position, or by values handed out) do not count against the free ones kept.
+    size_t free = 0;
+    for (const auto& run : m_runs) free += run.use_count() == 1;
+    for (size_t i = m_runs.size(); i-- > 0 && free > kRuns;)
+        if (m_runs[i].use_count() == 1) {
+            m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(i));
+            --free;
+        }
+    std::shared_ptr<Run>* pick = nullptr;
+    for (auto& run : m_runs)
+        if (run.use_count() == 1 && (!pick || run->lastUse < (*pick)->lastUse)) pick = &run;
+    if (!pick) {
+        auto run = std::make_shared<Run>();
+        m_runs.push_back(run);
+        pick = &m_runs.back();
+    }
+    // A forward walk reads ahead, never past the block count; anything else reads one block.
+    uint32_t blocks = 1;
+    if (forward)
+        blocks = static_cast<uint32_t>(std::min<uint64_t>(std::max<size_t>(1, kRunBytes / h.blockSize),
+                                                          uint64_t{h.fileBlocks} - number + 1));
+    if (Status s = Fill(**pick, number, blocks)) return s;
+    return Hand(**pick, *pick, number, out);
+}
+
+Status TableFile::Fill(Run& run, uint32_t number, uint32_t blocks) {
+    const size_t bs = m_header.blockSize;
+    run.count = 0;
+    run.bytes.resize(blocks * bs);
+    run.got.resize(blocks);
+    run.ready.assign(blocks, 0);
+    const uint64_t start = m_header.headerSize + static_cast<uint64_t>(number - 1) * bs;
+    long long got = 0;
+    if (start < m_fileSize) {
+        got = m_file->ReadAt(start, run.bytes.data(), run.bytes.size());
+        if (got < 0) return Fail(DBE_E_IO, "Block: " + std::to_string(number));
+    }
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const long long have = std::clamp<long long>(got - static_cast<long long>(i * bs), 0,
+                                                     static_cast<long long>(bs));
+        run.got[i] = static_cast<uint32_t>(have);
+        if (static_cast<size_t>(have) < bs)
+            std::memset(run.bytes.data() + i * bs + have, 0, bs - static_cast<size_t>(have));
+    }
+    run.first = number;
+    run.count = blocks;
+    return DBE_OK;
+}
+
+Status TableFile::Hand(Run& run, const std::shared_ptr<Run>& hold, uint32_t number, BlockRef& out) {
+    const Header& h = m_header;
+    const size_t i = number - run.first;
+    uint8_t* data = run.bytes.data() + i * h.blockSize;
+    const uint32_t got = run.got[i];
+    run.lastUse = ++m_clock;
+    if (!run.ready[i]) {
+        ++m_blocksRead;
+        if (m_key && got >= 6) DecryptBlock(data, h.blockSize, m_key, number);
+        run.ready[i] = 1;
+    }
     if (got < 6) return DBE_CORRUPT(DBE_E_DAMAGED_TRUNCATED, number);
-    if (m_key) DecryptBlock(block->bytes.data(), block->bytes.size(), m_key, number);
-    block->next = LoadU16(block->bytes.data());
-    block->prev = LoadU16(block->bytes.data() + 2);
-    int16_t lastOffset = LoadI16(block->bytes.data() + 4);
+    Block b;
+    b.number = number;
+    b.next = LoadU16(data);
+    b.prev = LoadU16(data + 2);
+    int16_t lastOffset = LoadI16(data + 4);
     if (lastOffset >= 0) {
         if (lastOffset % h.recordSize != 0)
             return DBE_CORRUPT_WHY(DBE_E_DAMAGED_BLOCK, number, "record offset off the record grid");
-        block->count = static_cast<uint32_t>(lastOffset / h.recordSize) + 1;
+        b.count = static_cast<uint32_t>(lastOffset / h.recordSize) + 1;
     }
-    if (block->count > h.capacity)
+    if (b.count > h.capacity)
         return DBE_CORRUPT_WHY(DBE_E_DAMAGED_BLOCK, number, "more records than fit");
-    if (6 + static_cast<uint64_t>(block->count) * h.recordSize > static_cast<uint64_t>(got))
+    if (6 + static_cast<uint64_t>(b.count) * h.recordSize > got)
         return DBE_CORRUPT(DBE_E_DAMAGED_TRUNCATED, number);
-    if (block->next > h.fileBlocks || block->prev > h.fileBlocks)
+    if (b.next > h.fileBlocks || b.prev > h.fileBlocks)
         return DBE_CORRUPT(DBE_E_DAMAGED_BLOCK_NUMBER, number);
-    m_cache[m_cacheNext] = block;
-    m_cacheNext = (m_cacheNext + 1) % kCacheSize;
-    out = std::move(block);
+    b.data = data;
+    b.store = hold;
+    out = BlockRef(std::move(b));
     return DBE_OK;
 }
 

@@ -1,7 +1,6 @@
 // An open table file (.DB data or .PX primary index): the validated header, the field list
 // and cached, decrypted blocks.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,46 +50,68 @@ enum class FileKind { Data, PrimaryIndex };
 // Parses and validates the header. Data files need field names; index files have none.
 Status ReadHeader(IFile& file, FileKind kind, Header& out);
 
+// A block of a table file in memory, decrypted and its header checked.
 struct Block {
     uint32_t number = 0;
     uint16_t next = 0;
     uint16_t prev = 0;
-    uint32_t count = 0;          // records in the block
-    std::vector<uint8_t> bytes;  // whole block, decrypted
+    uint32_t count = 0;                 // records in the block
+    const uint8_t* data = nullptr;      // the whole block
+    std::shared_ptr<const void> store;  // keeps `data` alive
     const uint8_t* Record(uint32_t i, uint32_t recordSize) const {
-        return bytes.data() + 6 + static_cast<size_t>(i) * recordSize;
+        return data + 6 + static_cast<size_t>(i) * recordSize;
     }
 };
-using BlockRef = std::shared_ptr<const Block>;
+
+// A block held for as long as it is needed; copies share the storage.
+class BlockRef {
+public:
+    BlockRef() = default;
+    explicit BlockRef(Block b) : m_block(std::move(b)) {}
+    const Block* operator->() const { return &m_block; }
+    explicit operator bool() const { return m_block.data != nullptr; }
+
+private:
+    Block m_block;
+};
 
 class TableFile {
 public:
     TableFile(std::unique_ptr<IFile> file, Header header, uint32_t cryptKey);
 
     const Header& header() const { return m_header; }
-    // Reads block `number` (1-based): range, size and header checked, decrypted, cached.
+    // Block `number` (1-based): range, size and header checked, decrypted, kept for reuse.
     Status ReadBlock(uint32_t number, BlockRef& out);
+    // Blocks fetched from the file (a block counts once for each time it is read in).
     uint64_t blocksRead() const { return m_blocksRead; }
 
 private:
-    long long ReadRaw(uint32_t number, uint64_t start, uint8_t* dst);
+    // Consecutive blocks read with one call, straight into the memory the blocks are used
+    // from. Blocks point into it; a run is refilled only when no block points into it.
+    struct Run {
+        uint32_t first = 0;            // number of the first block held
+        uint32_t count = 0;            // blocks held
+        std::vector<uint8_t> bytes;    // count blocks
+        std::vector<uint32_t> got;     // per block: bytes the file had for it
+        std::vector<uint8_t> ready;    // per block: decrypted and counted
+        uint64_t lastUse = 0;
+    };
+    Status Fill(Run& run, uint32_t number, uint32_t blocks);
+    Status Hand(Run& run, const std::shared_ptr<Run>& hold, uint32_t number, BlockRef& out);
 
     std::unique_ptr<IFile> m_file;
     Header m_header;
     uint32_t m_key;
     uint64_t m_fileSize;
     uint64_t m_blocksRead = 0;
-    static constexpr size_t kCacheSize = 4;
-    // Mutable so that a slot nobody else holds is refilled in place instead of reallocated.
-    std::array<std::shared_ptr<Block>, kCacheSize> m_cache;
-    size_t m_cacheNext = 0;
-    // Read-ahead window: raw bytes of consecutive blocks, filled while the chain walks forward,
-    // so a scan costs one read call per window rather than one per block.
-    static constexpr size_t kWindowBytes = 64 * 1024;
-    std::vector<uint8_t> m_window;
-    uint64_t m_windowStart = 0;  // file offset of m_window[0]
-    size_t m_windowLen = 0;      // valid bytes in m_window
-    uint32_t m_lastNumber = 0;   // block asked for last, to spot forward walks
+    uint64_t m_clock = 0;
+    uint32_t m_lastNumber = 0;  // block asked for last, to spot forward walks
+    // Two runs carry a forward walk (the one being left is still held by the position);
+    // more are made only while blocks of the others are held, and kept only while held.
+    // Fewer, larger reads are cheaper; two runs of 48 KiB keep a scan within 96 KiB.
+    static constexpr size_t kRuns = 2;
+    static constexpr size_t kRunBytes = 48 * 1024;
+    std::vector<std::shared_ptr<Run>> m_runs;
 };
 
 }  // namespace dbe

@@ -67,8 +67,12 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
             return Fail(DBE_E_LOCKED, "File: " + name);
-        case ERROR_ACCESS_DENIED:
-            return Fail(DBE_E_NO_ACCESS, "File: " + name);
+        case ERROR_ACCESS_DENIED: {
+            // Opening a folder as a file is refused as access denied.
+            DWORD attrs = GetFileAttributesA(path.c_str());
+            const bool isDir = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+            return Fail(isDir ? DBE_E_IS_DIRECTORY : DBE_E_NO_ACCESS, "File: " + name);
+        }
         default:
             return Fail(DBE_E_IO, "File: " + name);
         }

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 
 #include "EngineTestUtil.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
+#include "player/version.h"
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -55,6 +57,7 @@ TEST(Access, ErrorsCarryTheirCodeAndTheFile) {
     ScratchDir dir;
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", Small()), "");
     ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.TXT", {1, 2, 3}));
+    ASSERT_TRUE(fs::create_directory(dir / "FOLDER.DB"));
     Engine e(dir.path());
     dbe_cursor c;
 
@@ -71,6 +74,8 @@ TEST(Access, ErrorsCarryTheirCodeAndTheFile) {
         {"PL.DBF", nullptr, DBE_E_UNSUPPORTED_TYPE, ""},
         {"PL.DB", "FOREIGN", DBE_E_UNSUPPORTED_TYPE, "FOREIGN"},
         {"nowhere/PL.DB", nullptr, DBE_E_NO_SUCH_DIRECTORY, "nowhere"},
+        {"FOLDER.DB", nullptr, DBE_E_IS_DIRECTORY, "FOLDER.DB"},
+        {"FOLDER", nullptr, DBE_E_IS_DIRECTORY, "FOLDER.DB"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -220,4 +225,37 @@ TEST(Access, HandlesAndEngineState) {
         EXPECT_EQ(dbe_cursor_first(nullptr), DBE_E_INVALID_HANDLE);
         EXPECT_STRNE(dbe_status_text(0x7777), "");
     }
+}
+
+TEST(Access, StaleForeignAndMistypedHandlesAreRefused) {
+    ScratchDir dir;
+    ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", Small()), "");
+    Engine e(dir.path());
+    dbe_cursor first;
+    ASSERT_EQ(e.Open("PL.DB", first), DBE_OK);
+    ASSERT_EQ(dbe_cursor_close(first), DBE_OK);
+    // The next cursor may reuse the closed one's storage; the old handle stays dead.
+    dbe_cursor second;
+    ASSERT_EQ(e.Open("PL.DB", second), DBE_OK);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(dbe_cursor_first(first), DBE_E_INVALID_HANDLE);
+    EXPECT_EQ(dbe_cursor_close(first), DBE_E_INVALID_HANDLE);
+    EXPECT_EQ(dbe_cursor_first(second), DBE_OK);
+    // A handle of another kind, and values the engine never gave out.
+    EXPECT_EQ(dbe_session_close(reinterpret_cast<dbe_session>(second)), DBE_E_INVALID_HANDLE);
+    EXPECT_EQ(dbe_cursor_first(reinterpret_cast<dbe_cursor>(e.db())), DBE_E_INVALID_HANDLE);
+    for (uintptr_t junk : {uintptr_t{1}, uintptr_t{0xFFFF}, uintptr_t{0x12345678}, ~uintptr_t{0}})
+        EXPECT_EQ(dbe_cursor_first(reinterpret_cast<dbe_cursor>(junk)), DBE_E_INVALID_HANDLE) << junk;
+    EXPECT_EQ(dbe_cursor_first(second), DBE_OK);
+}
+
+TEST(Access, VersionFromTheProject) {
+    EXPECT_STREQ(dbe_version(), PLAYER_VERSION_STRING);
+    EXPECT_EQ(dbe_version_number(),
+              (PLAYER_VERSION_MAJOR * 1000u + PLAYER_VERSION_MINOR) * 1000u + PLAYER_VERSION_PATCH);
+    const dbe_api* api = dbe_get_api(DBE_API_VERSION);
+    ASSERT_NE(api, nullptr);
+    ASSERT_GE(api->size, offsetof(dbe_api, version_number) + sizeof api->version_number);
+    EXPECT_STREQ(api->version_text(), dbe_version());
+    EXPECT_EQ(api->version_number(), dbe_version_number());
 }

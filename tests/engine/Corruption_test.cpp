@@ -60,6 +60,15 @@ dbe_status Exercise(Engine& e, const std::string& name) {
     v.integer = kRows - 3;
     note(dbe_cursor_locate_value(c, 1, &v, nullptr, 0));
     note(dbe_cursor_locate_text(c, 2, "track 4", 7, 0, DBE_MATCH_PREFIX | DBE_MATCH_NOCASE));
+    // The bulk path from a fresh start, in batches that straddle blocks.
+    note(dbe_cursor_first(c));
+    dbe_cell cells[2 * 16];
+    uint32_t read = 0;
+    for (int32_t offset = 0, guard = 0; guard < 100000; offset = 1, ++guard) {
+        dbe_status st = dbe_cursor_read(c, offset, 16, DBE_READ_ADVANCE, nullptr, 2, cells, nullptr, &read, nullptr);
+        note(st);
+        if (st != DBE_OK || read < 16) break;
+    }
     dbe_cursor_close(c);
     return first;
 }

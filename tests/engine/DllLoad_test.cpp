@@ -6,10 +6,12 @@
 #include <dbengine/dbengine.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "OwnWriter.h"
+#include "player/version.h"
 
 namespace {
 
@@ -99,6 +101,64 @@ TEST_F(DllTest, OpensScansAndLocates) {
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
 }
 
+TEST_F(DllTest, ReadsInBulkThroughTheTable) {
+    ASSERT_GE(api->size, offsetof(dbe_api, cursor_read) + sizeof api->cursor_read);
+    dbe_cursor c;
+    ASSERT_EQ(api->table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    std::vector<dbe_cell> cells(64 * 3);
+    std::vector<std::string> titles;
+    uint32_t read = 0;
+    int blanks = 0;
+    do {
+        ASSERT_EQ(api->cursor_read(c, 1, 64, DBE_READ_ADVANCE, nullptr, 3, cells.data(), nullptr, &read, nullptr),
+                  DBE_OK);
+        for (uint32_t i = 0; i < read; ++i) {
+            EXPECT_EQ(cells[i * 3].integer, static_cast<int64_t>(titles.size() + 1));
+            titles.emplace_back(cells[i * 3 + 1].bytes, cells[i * 3 + 1].length);
+            blanks += cells[i * 3 + 2].blank;
+        }
+    } while (read == 64);
+    ASSERT_EQ(titles.size(), 500u);
+    EXPECT_EQ(titles[41], "\xCF\xE5\xF1\xED\xFF");
+    EXPECT_EQ(titles[499], "Track 500");
+    EXPECT_EQ(blanks, 166);
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+}
+
+TEST_F(DllTest, CodePagesTheSystemKnows) {
+    fixtures::TableSpec t;
+    t.codePage = 1250;
+    t.sortOrder = 0;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}};
+    t.rows = {{fixtures::Int(1), fixtures::Text("x")}, {fixtures::Int(2), fixtures::Text("\x9Elu\x9Dou\xE8k\xFD")}};
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\CE.DB", t));
+    t.codePage = 932;
+    t.rows = {{fixtures::Int(1), fixtures::Text("ab\x83\x61z")}, {fixtures::Int(2), fixtures::Text("AB\x83\x41Z")}};
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\JA.DB", t));
+    dbe_cursor c;
+    ASSERT_EQ(api->table_open(db, "CE.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    const uint32_t prefixNoCase = DBE_MATCH_PREFIX | DBE_MATCH_NOCASE;
+    ASSERT_EQ(api->cursor_locate_text(c, 2, "\x8ELU\x8D", 4, 0, prefixNoCase), DBE_OK);  // ŽLUŤ
+    EXPECT_EQ(Text(c, 1), "2");
+    ASSERT_EQ(api->cursor_first(c), DBE_OK);
+    ASSERT_EQ(api->cursor_locate_text(c, 2, "\xC5\xBD" "LU", 4, 65001, prefixNoCase), DBE_OK);  // ŽLU in UTF-8
+    EXPECT_EQ(Text(c, 1), "2");
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+    ASSERT_EQ(api->table_open(db, "JA.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    ASSERT_EQ(api->cursor_locate_text(c, 2, "ab\x83\x41z", 5, 0, DBE_MATCH_NOCASE), DBE_OK);
+    EXPECT_EQ(Text(c, 1), "2");  // the trail byte 0x61 of record 1 is no 'a'
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+    DeleteFileA((dir + "\\CE.DB").c_str());
+    DeleteFileA((dir + "\\JA.DB").c_str());
+}
+
+TEST_F(DllTest, AnswersItsVersion) {
+    ASSERT_GE(api->size, offsetof(dbe_api, version_number) + sizeof api->version_number);
+    EXPECT_STREQ(api->version_text(), PLAYER_VERSION_STRING);
+    EXPECT_EQ(api->version_number(), (PLAYER_VERSION_MAJOR * 1000u + PLAYER_VERSION_MINOR) * 1000u +
+                                         PLAYER_VERSION_PATCH);
+}
+
 TEST_F(DllTest, ErrorsAreStatusesWithContext) {
     dbe_cursor c;
     EXPECT_EQ(api->table_open(db, "MISSING.DB", nullptr, 0, &c), DBE_E_NO_SUCH_TABLE);
@@ -112,6 +172,31 @@ TEST_F(DllTest, ErrorsAreStatusesWithContext) {
     EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_E_READ_ONLY);
     EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(DllTest, AFolderAndAWrongPasswordHaveTheirOwnAnswers) {
+    const std::string folder = dir + "\\FOLDER.DB";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    dbe_cursor c;
+    EXPECT_EQ(api->table_open(db, "FOLDER.DB", nullptr, 0, &c), DBE_E_IS_DIRECTORY);
+    RemoveDirectoryA(folder.c_str());
+
+    fixtures::TableSpec t;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}};
+    t.rows = {{fixtures::Int(1), fixtures::Text("One")}};
+    t.password = "Tajna-7";
+    const std::string path = dir + "\\SECRET.DB";
+    ASSERT_TRUE(fixtures::WriteOwnTable(path, t));
+    EXPECT_EQ(api->table_open(db, "SECRET.DB", nullptr, 0, &c), DBE_E_INSUFFICIENT_RIGHTS);
+    ASSERT_EQ(api->session_add_password(session, "tajna-7"), DBE_OK);
+    EXPECT_EQ(api->table_open(db, "SECRET.DB", nullptr, 0, &c), DBE_E_WRONG_PASSWORD);
+    ASSERT_EQ(api->session_add_password(session, "Tajna-7"), DBE_OK);
+    ASSERT_EQ(api->table_open(db, "SECRET.DB", nullptr, 0, &c), DBE_OK);
+    EXPECT_EQ(Text(c, 2), "<error>");  // before the first record
+    ASSERT_EQ(api->cursor_first(c), DBE_OK);
+    EXPECT_EQ(Text(c, 2), "One");
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+    DeleteFileA(path.c_str());
 }
 
 TEST_F(DllTest, ATableOpenedWithoutSharingElsewhereIsHeld) {

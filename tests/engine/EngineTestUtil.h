@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TableSpec.h"
+
 namespace enginetest {
 
 // A fresh directory under the system temp dir, removed with its files at destruction.
@@ -39,10 +41,28 @@ private:
     dbe_database m_db = nullptr;
 };
 
+// One field of every type (Id, Name, Born, Small, Cash, Num, Flag, At, Stamp, Dec, Raw, Note),
+// keyed on Id; three rows: values, all blank but Id, zeros and empty values.
+fixtures::TableSpec AllTypes();
+
+// Keyed on Nom = 10, 20, ... 10 * count; Track "Track 1", "Track 2", ...; Extra i % 7, blank
+// for every fifth record.
+fixtures::TableSpec Numbered(int count);
+
 // Every entry of the error stack, "code text | context" per line.
 std::string ErrorStack();
 // Field's display text on the current record ("<blank>" for blank fields).
 std::string Text(dbe_cursor c, uint16_t field);
+// dbe_cursor_locate_text on field 2 ("Track"), each case in turn, checking Nom (field 1) of
+// the record found.
+struct TextCase {
+    const char* text;      // in the code page named below
+    uint16_t codePage;
+    uint32_t flags;
+    const char* expected;  // Nom of the record found, nullptr = not found
+};
+void LocateTextCases(dbe_cursor c, const std::vector<TextCase>& cases);
+
 // Display texts of one field over the whole table, first to last.
 std::vector<std::string> Column(dbe_cursor c, uint16_t field);
 

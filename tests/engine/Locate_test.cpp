@@ -145,27 +145,6 @@ TEST(Locate, RepeatedValuesFindTheFirstInTableOrder) {
     EXPECT_EQ(dbe_cursor_locate_value(c, 1, &v, "C", 1), DBE_E_RECORD_NOT_FOUND);
 }
 
-struct PrefixCase {
-    const char* text;       // in the code page named below
-    uint16_t codePage;
-    uint32_t flags;
-    const char* expected;   // Nom of the record found, nullptr = not found
-};
-
-void RunPrefixCases(dbe_cursor c, const std::vector<PrefixCase>& cases) {
-    for (const PrefixCase& k : cases) {
-        SCOPED_TRACE(k.text);
-        dbe_status st = dbe_cursor_locate_text(c, 2, k.text, static_cast<uint32_t>(std::strlen(k.text)),
-                                               k.codePage, k.flags);
-        if (k.expected) {
-            ASSERT_EQ(st, DBE_OK) << ErrorStack();
-            EXPECT_EQ(Text(c, 1), k.expected);
-        } else {
-            EXPECT_EQ(st, DBE_E_RECORD_NOT_FOUND);
-        }
-    }
-}
-
 const uint32_t kPrefixNoCase = DBE_MATCH_PREFIX | DBE_MATCH_NOCASE;
 
 TEST(Locate, TextPrefixWithoutRegardToCaseIn1251) {
@@ -187,7 +166,7 @@ TEST(Locate, TextPrefixWithoutRegardToCaseIn1251) {
     dbe_table_info info;
     ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
     EXPECT_EQ(info.code_page, 1251);
-    RunPrefixCases(c, {
+    LocateTextCases(c, {
         {"\xCF\xD0\xC8\xC2\xC0", 1251, kPrefixNoCase, "3"},  // ПРИВА
         {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "2"},          // ПРИ: the first of two
         {"\xB8\xCB", 0, kPrefixNoCase, "1"},                 // ёЛ: Ё folds too
@@ -218,7 +197,7 @@ TEST(Locate, TextPrefixIn866Table) {
     dbe_table_info info;
     ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
     EXPECT_EQ(info.code_page, 866);
-    RunPrefixCases(c, {
+    LocateTextCases(c, {
         {"\x8F\x90\x88", 0, kPrefixNoCase, "1"},       // ПРИ in 866
         {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "1"},    // ПРИ in 1251
         {"\xEF\xE0", 1251, kPrefixNoCase, "2"},        // па in 1251

@@ -13,16 +13,6 @@ using namespace enginetest;
 
 namespace {
 
-fixtures::TableSpec Numbered(int count) {
-    fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Extra", 'S'}};
-    t.keyFields = 1;
-    for (int i = 1; i <= count; ++i)
-        t.rows.push_back({fixtures::Int(i * 10), fixtures::Text("Track " + std::to_string(i)),
-                          fixtures::Int(i % 7)});
-    return t;
-}
-
 std::vector<std::string> Expected(int count) {
     std::vector<std::string> v;
     for (int i = 1; i <= count; ++i) v.push_back(std::to_string(i * 10));

@@ -86,7 +86,8 @@ TEST(Passwords, SessionPasswordsGrantAccess) {
         dbe_cursor c;
         EXPECT_EQ(e.Open(k.table, c), DBE_E_INSUFFICIENT_RIGHTS);
         ASSERT_EQ(dbe_session_add_password(e.session(), "secret1"), DBE_OK);  // wrong case
-        EXPECT_EQ(e.Open(k.table, c), DBE_E_INSUFFICIENT_RIGHTS);
+        EXPECT_EQ(e.Open(k.table, c), DBE_E_WRONG_PASSWORD);
+        EXPECT_NE(ErrorStack().find(k.table), std::string::npos) << ErrorStack();
         ASSERT_EQ(dbe_session_add_password(e.session(), k.password), DBE_OK);
         ASSERT_EQ(e.Open(k.table, c), DBE_OK) << ErrorStack();
         auto col = Column(c, 2);
@@ -97,8 +98,9 @@ TEST(Passwords, SessionPasswordsGrantAccess) {
         ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
         EXPECT_EQ(info.encrypted, 1);
         ASSERT_EQ(dbe_session_remove_password(e.session(), k.password), DBE_OK);
-        EXPECT_EQ(e.Open(k.table, c), DBE_E_INSUFFICIENT_RIGHTS);
+        EXPECT_EQ(e.Open(k.table, c), DBE_E_WRONG_PASSWORD);  // "secret1" is still there
         ASSERT_EQ(dbe_session_clear_passwords(e.session()), DBE_OK);
+        EXPECT_EQ(e.Open(k.table, c), DBE_E_INSUFFICIENT_RIGHTS);
     }
     // Another session does not share the list.
     ASSERT_EQ(dbe_session_add_password(e.session(), "123"), DBE_OK);
@@ -110,6 +112,8 @@ TEST(Passwords, SessionPasswordsGrantAccess) {
     dbe_cursor c;
     EXPECT_EQ(dbe_table_open(db, "V35.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_E_INSUFFICIENT_RIGHTS);
     EXPECT_EQ(dbe_session_add_password(other, ""), DBE_E_INVALID_ARGUMENT);
+    EXPECT_EQ(dbe_session_add_password(other, std::string(255, 'p').c_str()), DBE_OK);
+    EXPECT_EQ(dbe_session_add_password(other, std::string(256, 'p').c_str()), DBE_E_INVALID_ARGUMENT);
     ASSERT_EQ(dbe_session_close(other), DBE_OK);
 }
 

@@ -19,25 +19,6 @@ using fixtures::Text;
 
 namespace {
 
-fixtures::TableSpec AllTypes() {
-    fixtures::TableSpec t;
-    t.fields = {{"Id", 'I'},  {"Name", 'A', 20}, {"Born", 'D'},   {"Small", 'S'},
-                {"Cash", '$'}, {"Num", 'N'},      {"Flag", 'L'},   {"At", 'T'},
-                {"Stamp", '@'}, {"Dec", '#', 2},  {"Raw", 'Y', 4}, {"Note", 'M', 10}};
-    t.keyFields = 1;
-    t.rows = {
-        {Int(1), Text("Alpha"), fixtures::Date(1996, 5, 4), Int(-5), Real(12.5), Real(-3.25), Int(1),
-         fixtures::Time(10, 30, 0), fixtures::Stamp(2020, 2, 1, 1, 0, 1), Text("123.45"),
-         Text("\xDE\xAD\xBE\xEF"), Text("short")},
-        {Int(2), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(),
-         Blank(), Blank()},
-        {Int(3), Text(""), fixtures::Date(1970, 1, 1), Int(0), Real(0), Real(0), Int(0),
-         fixtures::Time(0, 0, 0), fixtures::Stamp(1, 1, 1, 0, 0, 0), Text("-7.10"),
-         Text(std::string("\x01\x00\x00\x00", 4)), Blank()},
-    };
-    return t;
-}
-
 const std::vector<std::vector<std::string>> kAllTypesText = {
     {"1", "Alpha", "1996-05-04", "-5", "12.50", "-3.25", "True", "10:30:00", "2020-02-01 01:00:01",
      "123.45", "DEADBEEF", "(Memo)"},

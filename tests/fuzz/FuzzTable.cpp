@@ -1,14 +1,16 @@
-// Fuzz target: open a table from bytes in memory and walk it every way a caller can.
+// Fuzz target: open a table from bytes in memory and walk and read it every way a caller can.
 // The input is the table file, optionally followed by "\nPX:" and a primary index, and by
 // "\nMB:" and a memo file.
 // Built with libFuzzer under clang (tests/fuzz/run.sh); ReplayMain.cpp replays the corpus
 // under ctest with any compiler.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BulkRead.h"
 #include "Cursor.h"
 #include "Errors.h"
 #include "File.h"
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbe::Cursor cursor(std::move(table));
 
     auto visit = [&](const uint8_t* rec) {
-        std::string text;
+        dbe::TextBuffer text;
         bool blank;
         dbe_value v;
         for (const dbe::Field& f : fields) {
@@ -82,6 +84,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t fetched;
     int32_t current;
     (void)cursor.Fetch(-17, 34, rows.data(), fetched, current);
+
+    // The bulk path: every field of every record in batches, then a window around the end.
+    // Each value's bytes are read, so that a pointer into freed or foreign memory shows.
+    dbe::BulkReader bulk;
+    const auto fieldCount = static_cast<uint16_t>(fields.size());
+    std::vector<dbe_cell> cells(static_cast<size_t>(fieldCount) * 34);
+    unsigned sum = 0;
+    auto touch = [&](uint32_t n) {
+        for (size_t i = 0; i < static_cast<size_t>(n) * fieldCount; ++i)
+            for (uint32_t k = 0; cells[i].bytes && k < cells[i].length; ++k) sum += static_cast<uint8_t>(cells[i].bytes[k]);
+    };
+    if (cursor.First() == DBE_OK) {
+        for (int32_t offset = 0, guard = 0; guard < 20000; offset = 1, ++guard) {
+            uint32_t read = 0;
+            dbe::Status st = bulk.Read(cursor, offset, 34, true, nullptr, fieldCount, cells.data(), rows.data(), read, current);
+            touch(read);
+            if (st != DBE_OK || read < 34) break;
+        }
+    }
+    if (cursor.Last() == DBE_OK) {
+        uint32_t read = 0;
+        (void)bulk.Read(cursor, -20, 34, false, nullptr, fieldCount, cells.data(), nullptr, read, current);
+        touch(read);
+    }
+    if (sum == 0xFFFFFFFFu) std::abort();
     if (!fields.empty()) {
         const dbe::Field first = fields.front();
         bool used = false;

@@ -23,7 +23,7 @@ fuzz() {
   local name=$1 time=$2 max_len=$3 include=$4
   shift 4
   if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-       -I"$root/dbengine/include" -I"$include" "$@" -o "$out/fuzz_$name" >"$out/build-$name.log" 2>&1; then
+       -I"$root/dbengine/include" -I"$include" -I"$out/generated" "$@" -o "$out/fuzz_$name" >"$out/build-$name.log" 2>&1; then
     echo "fuzz: FAILED to build the $name target (see $out/build-$name.log)"
     exit 1
   fi
@@ -42,10 +42,11 @@ fuzz() {
 }
 
 src=$root/dbengine/src
-sources=("$root/tests/fuzz/FuzzTable.cpp")
-for f in Api CodePage Crypt Cursor Errors FieldDecode File File_posix MemoFile PrimaryIndex Table; do
-  sources+=("$src/$f.cpp")
-done
+# the engine's source takes the project version from the generated header
+mkdir -p "$out/generated/player"
+sed -e 's/@PROJECT_VERSION_MAJOR@/0/; s/@PROJECT_VERSION_MINOR@/0/; s/@PROJECT_VERSION_PATCH@/0/' \
+    -e 's/@PROJECT_VERSION@/0.0.0/' "$root/cmake/version.h.in" >"$out/generated/player/version.h"
+sources=("$root/tests/fuzz/FuzzTable.cpp" "$src"/*.cpp)
 fuzz table "$seconds" 20000 "$src" "${sources[@]}"
 table_runs=${runs:-?}
 

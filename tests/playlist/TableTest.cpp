@@ -373,8 +373,9 @@ TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
             rig.table->Open();
             ADD_FAILURE() << "opened";
         } catch (const EDBEngineError& e) {
-            EXPECT_EQ(e.ErrorCode(), DBE_E_INSUFFICIENT_RIGHTS);
-            EXPECT_EQ(e.Message().rfind("Insufficient rights", 0), 0u) << e.Message();
+            // a cancel reports the engine's last answer: to the wrong password tried before it
+            EXPECT_EQ(e.ErrorCode(), DBE_E_WRONG_PASSWORD);
+            EXPECT_EQ(e.Message().rfind("Wrong password", 0), 0u) << e.Message();
         }
         EXPECT_EQ(g_asked, 2);
         EXPECT_FALSE(rig.table->Active());

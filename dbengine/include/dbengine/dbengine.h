@@ -135,9 +135,11 @@ DBE_API dbe_status DBE_CALL dbe_database_close(dbe_database db);
  * Shared access is always granted to other programs. Without DBE_OPEN_READ_ONLY the call
  * answers DBE_E_READ_ONLY when the table can only be read (file attribute, read-only medium,
  * the table's write-protect flag); the caller then opens again with DBE_OPEN_READ_ONLY.
- * Other answers: DBE_E_NO_SUCH_TABLE, DBE_E_NO_SUCH_DIRECTORY, DBE_E_NO_ACCESS, DBE_E_LOCKED
- * (held exclusively by another program), DBE_E_DAMAGED_*, DBE_E_UNSUPPORTED_VERSION,
- * DBE_E_INSUFFICIENT_RIGHTS (password-protected and no session password matches). */
+ * Other answers: DBE_E_NO_SUCH_TABLE, DBE_E_NO_SUCH_DIRECTORY, DBE_E_IS_DIRECTORY (the name is
+ * a folder), DBE_E_NO_ACCESS, DBE_E_LOCKED (held exclusively by another program),
+ * DBE_E_DAMAGED_*, DBE_E_UNSUPPORTED_VERSION, DBE_E_INSUFFICIENT_RIGHTS (password-protected
+ * and the session has no password), DBE_E_WRONG_PASSWORD (password-protected and none of the
+ * session's passwords opens it; a caller that asks the user treats both alike). */
 DBE_API dbe_status DBE_CALL dbe_table_open(dbe_database db, const char* name, const char* type,
                                            uint32_t flags, dbe_cursor* out);
 /* Closes the cursor and its files. */
@@ -301,12 +303,76 @@ DBE_API dbe_status DBE_CALL dbe_cursor_locate_value(dbe_cursor cursor, uint16_t 
 #define DBE_MATCH_NOCASE 0x0002u   /* without regard to case, in the table's code page */
 
 /* First record whose display text (as dbe_record_text gives it) matches `text` (`length`
- * bytes). `code_page` is that of `text`; 0 = the table's. Code pages 437, 850, 866, 1251 and
- * 1252 are converted when they differ from the table's; between other pages the bytes are
- * compared as given. */
+ * bytes). `code_page` is that of `text`; 0 = the table's. Text in another page than the
+ * table's is converted, for any page the system knows (437, 850, 866, 1251 and 1252 always);
+ * between pages it does not know the bytes are compared as given. DBE_MATCH_NOCASE folds the
+ * letters of the table's page (ASCII only when that page is unknown); the characters of
+ * two-byte pages compare exactly. */
 DBE_API dbe_status DBE_CALL dbe_cursor_locate_text(dbe_cursor cursor, uint16_t number,
                                                    const char* text, uint32_t length,
                                                    uint16_t code_page, uint32_t flags);
+
+/* ---- Reading many records ------------------------------------------------------------ *
+ * The fast way through a table (a full scan, a page of a list): the decoded values of many
+ * records per call, straight into the caller's array, without copying records or allocating
+ * per record. */
+
+/* One field of one record, decoded. The first five members are those of dbe_value. */
+typedef struct dbe_cell {
+    uint16_t type;      /* dbe_field_type of the field */
+    uint16_t blank;     /* 1: the field holds no value */
+    uint32_t length;    /* bytes at `bytes`; blobs: the data's length (read the data with
+                           dbe_record_bytes on the record from `records`) */
+    int64_t integer;    /* Short, Long, Autoinc, Logical, Date, Time (and whole numbers) */
+    double number;      /* Number, Money, Timestamp, BCD (and the integer types) */
+    const char* bytes;  /* Alpha: the bytes before the first NUL, in the table's code page;
+                           Bytes: the whole field; BCD: its exact text as dbe_record_text gives
+                           it. NULL for blanks and other types. Not NUL-terminated. Owned by
+                           the engine: valid until the next dbe_cursor_read on this cursor or
+                           until the cursor is closed. */
+} dbe_cell;
+
+/* dbe_cursor_read flags */
+#define DBE_READ_ADVANCE 0x0001u  /* move the cursor onto the last record read */
+
+/* Reads up to `count` consecutive records starting `offset` records away from the current one,
+ * positioned as dbe_cursor_fetch does: 1 = the record after the current one, 0 = the current
+ * one, negative = before it (clamped at the first record); from before the first record
+ * (right after open) 0 and 1 both start at the first record.
+ *  - `fields`, `field_count`: the fields to decode, by number (1-based), in the order wanted;
+ *    `fields` NULL means fields 1..field_count. field_count 0 decodes nothing.
+ *  - `cells`: room for count * field_count cells; record i's field j lands in
+ *    cells[i * field_count + j].
+ *  - `records` (may be NULL): also receives the raw records, count * record_size bytes, for the
+ *    dbe_record_* calls (blob data, display texts).
+ *  - *read: records read; fewer than `count` when the table ends (0: nothing left).
+ *    *current_index: index of the current record among them, or -1 (either may be NULL).
+ *  - Without DBE_READ_ADVANCE the cursor does not move. With it, the cursor ends on the last
+ *    record read, BOF and EOF as after dbe_cursor_move to it, and EOF set when the table ended
+ *    before `count` records (also when none was left to read).
+ * On a failure (a damaged block further on) *read still counts the records decoded before it
+ * and the cursor does not move. Display texts of the other types: format the typed value (see
+ * dbe_field_type for what `integer` and `number` hold) or pass the record from `records` to
+ * dbe_record_text.
+ * A full scan of a freshly opened cursor (to scan again: dbe_cursor_first, then offset 0 for
+ * the first call):
+ *     uint32_t read;
+ *     do {
+ *         if (dbe_cursor_read(c, 1, N, DBE_READ_ADVANCE, NULL, nf, cells, NULL, &read, NULL))
+ *             break;  (the error stack says why; the `read` records before it are in cells)
+ *         ... cells[0 .. read * nf - 1] ...
+ *     } while (read == N); */
+DBE_API dbe_status DBE_CALL dbe_cursor_read(dbe_cursor cursor, int32_t offset, uint32_t count,
+                                            uint32_t flags, const uint16_t* fields,
+                                            uint16_t field_count, dbe_cell* cells, void* records,
+                                            uint32_t* read, int32_t* current_index);
+
+/* ---- Version -------------------------------------------------------------------------- */
+
+/* The engine's version as text ("1.0.0"), static storage. Needs no dbe_init. */
+DBE_API const char* DBE_CALL dbe_version(void);
+/* The same as one number, (major * 1000 + minor) * 1000 + patch: 1002003 for 1.2.3. */
+DBE_API uint32_t DBE_CALL dbe_version_number(void);
 
 /* ---- Function table for run-time loading ---------------------------------------------- */
 
@@ -350,6 +416,11 @@ typedef struct dbe_api {
                                                uint32_t);
     dbe_status (DBE_CALL* cursor_locate_text)(dbe_cursor, uint16_t, const char*, uint32_t, uint16_t,
                                               uint32_t);
+    /* Added later in version 1: check `size` before use when the engine may be older. */
+    const char* (DBE_CALL* version_text)(void);
+    uint32_t (DBE_CALL* version_number)(void);
+    dbe_status (DBE_CALL* cursor_read)(dbe_cursor, int32_t, uint32_t, uint32_t, const uint16_t*,
+                                       uint16_t, dbe_cell*, void*, uint32_t*, int32_t*);
 } dbe_api;
 
 /* Returns the engine's function table (static storage), or NULL when the engine cannot serve
