@@ -29,7 +29,7 @@ std::string Hex4(const char* format, unsigned code) {
 }  // namespace
 
 TEnginePlatform& EnginePlatform() {
-    static TEnginePlatform platform = DefaultEnginePlatform();
+    static TEnginePlatform platform = InitialEnginePlatform();
     return platform;
 }
 
