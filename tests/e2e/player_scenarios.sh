@@ -19,7 +19,7 @@ check() {  # check DESCRIPTION COMMAND...
   if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
-probe() { timeout 20 wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { timeout $((20 * ${WT_TIME_FACTOR:-1})) wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 bracketed() { sed -n "s/^$1=\\[\\(.*\\)\\]\$/\\1/p" <<<"$2"; }  # KEY=[text] lines
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
@@ -71,12 +71,16 @@ onset() {  # onset FILE LOW-HIGH
   sox "$m" "$t" silence 1 0.01 10% 2>/dev/null
   awk -v a="$(soxi -D "$m")" -v b="$(soxi -D "$t")" 'BEGIN { print a - b }'
 }
-pitch() {  # rough frequency of the sounding part
+pitch() {  # the strongest frequency of the sounding part (dropouts do not move it)
   local f=$1 m="$work/pm.wav" t="$work/pt.wav"
   sox "$f" -c 1 "$m" 2>/dev/null
   sox "$m" "$t" silence 1 0.01 2% reverse silence 1 0.01 2% reverse 2>/dev/null
-  sox "$t" -n stat 2>&1 | awk '/Rough +frequency/{print $3}'
+  sox "$t" -n stat -freq 2>&1 | awk 'NF == 2 && $1 + 0 > 20 && $2 + 0 > p { p = $2 + 0; f = $1 }
+                                     END { printf "%.0f\n", f }'
 }
+# The longest span a sound of S seconds may take: emulated wine's sound thread stalls under load
+# and stretches it (the lower bounds still show that all of it was heard).
+longest() { awk -v s="$1" -v k="${WT_TIME_FACTOR:-1}" 'BEGIN { print (k > 1 ? s * 1.6 : s) }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v + 0 >= lo && v + 0 <= hi) }'; }
 near_hz() { between "${1:-0}" "$(($2 * 95 / 100))" "$(($2 * 105 / 100))"; }
 
@@ -96,8 +100,20 @@ click_bar() {
 }
 bar_state() { probe bar Form1; }
 wait_mode() {  # wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused)
-  for _ in $(seq 40); do
+  local deadline=$((SECONDS + 4 * ${WT_TIME_FACTOR:-1}))
+  while [ $SECONDS -lt $deadline ]; do
     [ "$(field mode "$(bar_state)")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Until the file chosen last has played to its end: a device open, and stopped. (Open and Play
+# run in one handler, so no answer falls between them.)
+wait_ended() {
+  local deadline=$((SECONDS + 10 * ${WT_TIME_FACTOR:-1})) st
+  while [ $SECONDS -lt $deadline ]; do
+    st=$(bar_state)
+    [ "$(field open "$st")" = 1 ] && [ "$(field mode "$st")" = 1 ] && return 0
     sleep 0.1
   done
   return 1
@@ -110,7 +126,7 @@ show_dialog() {
   local d
   for _ in 1 2 3; do
     click_open_button
-    d=$(probe dialog 4000)
+    d=$(probe dialog "$(e2e_ms 4000)")
     [ "$d" != "no dialog" ] && { echo "$d"; return 0; }
   done
   fail "no open-file dialog"
@@ -148,11 +164,12 @@ case "$scenario" in
     check "no read-only check box" is "$(field readonly_visible "$d")" 0
     probe settext "$(winpath "$work/a440.wav")" >/dev/null
     probe ok >/dev/null
-    sleep 2.6
+    check "the file played to its end" wait_ended
+    sleep 0.3   # its last part on the way through the sound server
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p"
-    check "the whole file was heard" between "$s" 1.8 2.3
+    check "the whole file was heard" between "$s" 1.8 "$(longest 2.3)"
     check "at the file's pitch" near_hz "$p" 440
     st=$(bar_state); log "$st"
     check "main window enabled again" is "$(field window_enabled "$st")" 1
@@ -235,7 +252,7 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     open_file "$work/notes.acc"
-    box=$(probe box 5000)
+    box=$(probe box "$(e2e_ms 5000)")
     log "$box"
     expected=$(probe mcierror 281)
     check "error box shows the system's text" is "$(bracketed text "$box")" \
@@ -264,7 +281,7 @@ case "$scenario" in
     click_bar 0
     check "a click on a greyed button shows nothing" is "$(probe box 700)" "no box"
     e2e_key space
-    box=$(probe box 5000)
+    box=$(probe box "$(e2e_ms 5000)")
     log "$box"
     check "Space shows \"No MCI device open\"" is "$(bracketed text "$box")" \
       "No MCI device open."

@@ -17,7 +17,7 @@ check_eq "box owned by the task-bar window" "$(field owner "$(wt state "$box")")
 enabled=$(wine "$E2E_TOOLS/wintool.exe" enabled Form1 2>/dev/null | tr -d '\r')
 check_eq "main window disabled while the box is up" "$enabled" "enabled=0"
 wt pressid "$box" 1 >/dev/null
-wt gone "$box" 5000 || fail "box did not close"
+wt gone "$box" "$(e2e_ms 5000)" || fail "box did not close"
 sleep 0.2
 check_eq "main window enabled again" "$(wine "$E2E_TOOLS/wintool.exe" enabled Form1 2>/dev/null | tr -d '\r')" "enabled=1"
 e2e_close Form1
