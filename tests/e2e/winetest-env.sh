@@ -139,8 +139,11 @@ wt_up() {
 
     export WINEPREFIX=$WT_DIR/prefix
     wt_prefix || return 1
-    # one warm server (and its service processes) for every test of the session
+    # one warm server and its service processes for every test of the session; the services are
+    # started here, on no terminal, because they keep the standard error of the program that
+    # starts them, and a test runner would wait on that pipe until they end
     wineserver -p
+    timeout -k 10 $((120 * WT_TIME_FACTOR)) wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
 # wt_hold_desktop WINTOOL_EXE: keeps the desktop and its process up between programs (the
