@@ -11,7 +11,13 @@ WT_HOME=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 wt_i386_native() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
 wt_wine64_only() { ! wt_i386_native && [ -x /usr/lib/wine/wine64 ]; }
-wt_i386_emulated() { ! wt_i386_native && "$WT_HOME/i386-userns.sh" /usr/lib/wine/wine --version >/dev/null 2>&1; }
+# qemu-user 7 cannot start the 32-bit wine loader (it spins in its address-space set-up)
+wt_i386_emulated() {
+    local v
+    v=$("${WT_QEMU_I386:-/usr/bin/qemu-i386}" --version 2>/dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p')
+    ! wt_i386_native && [ "${v:-0}" -ge 8 ] &&
+        "$WT_HOME/i386-userns.sh" /usr/lib/wine/wine --version >/dev/null 2>&1
+}
 
 wt_say() { echo "wt_up: $*" >&2; }
 
