@@ -10,25 +10,25 @@ build=$(cd "${1:?usage: run-player.sh BUILD_DIR}" && pwd)
 exe=$build/app/Player.exe
 [ -f "$exe" ] || { echo "run-player: $exe not built" >&2; exit 1; }
 
-# This kernel may not run 32-bit programs at all (then no 32-bit wine can start): build the same
-# sources for 64-bit Windows and run that instead, saying so.
-wine_cmd=wine
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1 && [ -x /usr/lib/wine/wine64 ]; then
+# shellcheck source=../tests/e2e/winetest-env.sh
+source "$root/tests/e2e/winetest-env.sh"
+# Player.exe is a 32-bit program. A kernel that runs no 32-bit programs starts 32-bit wine only
+# under emulation (slower); without that, the same sources are built for 64-bit Windows and run.
+arch=win32
+if wt_i386_native; then
+    :
+elif wt_i386_emulated; then
+    echo "run-player: this machine cannot run 32-bit programs; running Player.exe under emulation (slow to start)" >&2
+elif [ -x /usr/lib/wine/wine64 ]; then
     echo "run-player: this machine cannot run 32-bit programs; running a 64-bit build of the same sources" >&2
     build64=$build-x64
     cmake -S "$root" -B "$build64" -DCMAKE_BUILD_TYPE=Release -DPLAYER_TESTS=OFF \
           -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null || exit 1
     cmake --build "$build64" -j "$(nproc)" --target Player >/dev/null || exit 1
     exe=$build64/app/Player.exe
-    shim=$build64/wine-shim
-    mkdir -p "$shim"
-    printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 "$@"\n' >"$shim/wine"
-    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 wineboot "$@"\n' >"$shim/wineboot"
-    printf '#!/bin/sh\nexec /usr/lib/wine/wineserver64 "$@"\n' >"$shim/wineserver"
-    chmod +x "$shim"/*
-    export PATH=$shim:$PATH
-    force_win64=1
+    arch=win64
 fi
+export WT_ARCH=$arch
 
 # The program finds its table by its bare name in the working directory.
 run=$build/run-dir
@@ -47,26 +47,29 @@ cd "$run" || exit 1
 player_locale=${LC_ALL:-ru_RU.UTF-8}
 
 if [ -n "${DISPLAY:-}" ]; then
-    export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-    [ -n "${force_win64:-}" ] && export WINEARCH=win64 || export WINEARCH=${WINEARCH:-win32}
-    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-    LC_ALL=$player_locale "$wine_cmd" Player.exe
+    # our own prefix unless the caller has one; made again when it is incomplete
+    export WT_DIR=$build/wine-$arch
+    wt_wine || exit 1
+    if [ -z "${WINEPREFIX:-}" ]; then
+        export WINEPREFIX=$build/wineprefix-$arch
+        if [ ! -d "$WINEPREFIX" ] || [ -n "$(wt_prefix_missing)" ]; then
+            rm -rf "$WINEPREFIX"
+            wt_prefix || exit 1
+        fi
+    fi
+    LC_ALL=$player_locale wine Player.exe
     exit $?
 fi
 
 # No display: a private environment, a screenshot, then close the program.
-# shellcheck source=../tests/e2e/winetest-env.sh
-source "$root/tests/e2e/winetest-env.sh"
-if [ -n "${force_win64:-}" ]; then
-    eval "$(declare -f wt_up | sed 's/WINEARCH=win32/WINEARCH=win64/')"
-fi
-export WT_DIR=$(mktemp -d /tmp/run-player.XXXXXX)
-wt_up >"$build/run-player-wine.log" 2>&1
+WT_DIR=$(mktemp -d /tmp/run-player.XXXXXX)
+export WT_DIR
+wt_up >"$build/run-player-wine.log" 2>&1 || { cat "$build/run-player-wine.log" >&2; wt_down; exit 1; }
 trap wt_down EXIT
-LC_ALL=$player_locale timeout 300 "$wine_cmd" Player.exe >"$build/run-player.log" 2>&1 &
+LC_ALL=$player_locale timeout $((300 * WT_TIME_FACTOR)) wine Player.exe >"$build/run-player.log" 2>&1 &
 pid=$!
 win=""
-for _ in $(seq 200); do
+for _ in $(seq $((200 * WT_TIME_FACTOR))); do
     win=$(xdotool search --name '^Form1$' 2>/dev/null | head -1)
     [ -n "$win" ] && break
     kill -0 "$pid" 2>/dev/null || break
@@ -74,7 +77,7 @@ for _ in $(seq 200); do
 done
 shot=$build/player-screenshot.png
 if [ -n "$win" ]; then
-    sleep 1
+    sleep "$WT_TIME_FACTOR"   # time to paint
     import -window root "$shot" 2>/dev/null
     eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null)"
     # crop to the window with its frame (wine draws the frame inside an unmanaged X window)
@@ -86,7 +89,7 @@ else
     echo "run-player: the window did not appear (screenshot of the screen: $shot); program output:" >&2
     tr -d '\r' <"$build/run-player.log" | tail -20 >&2
 fi
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $((100 * WT_TIME_FACTOR))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && kill "$pid"
 wait "$pid"
 rc=$?

@@ -26,6 +26,9 @@
 #include "core/Engine.h"
 #include "core/LookupListLink.h"
 #include "core/Table.h"
+#ifdef _WIN32
+#include "win/EngineLoader.h"
+#endif
 
 namespace {
 
@@ -168,16 +171,15 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-#ifdef _WIN32
-void ProgramMain() {}  // the library's entry object may be linked in; this program has main()
-#endif
-
 int main(int argc, char** argv)
 {
     if (argc < 2 || chdir(argv[1]) != 0) {
         std::fprintf(stderr, "usage: listbench DIR   (DIR holds PL.DB)\n");
         return 2;
     }
+#ifdef _WIN32
+    EnginePlatform() = WindowsEnginePlatform();  // no library start-up in this program
+#endif
     g_realLoad = EnginePlatform().load;
     EnginePlatform().load = CountingLoad;
     try {

@@ -18,7 +18,7 @@ TSession* g_session = nullptr;
 }  // namespace
 
 TEnginePlatform& EnginePlatform() {
-    static TEnginePlatform platform = DefaultEnginePlatform();
+    static TEnginePlatform platform = InitialEnginePlatform();
     return platform;
 }
 

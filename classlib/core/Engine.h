@@ -3,7 +3,8 @@
 //
 // The engine is reached only through a dbe_api function table. Natively the table comes from
 // the statically linked engine; on Windows the class library's Windows part loads
-// dbengine.dll on first use (LoadLibrary/GetProcAddress). The platform part also supplies the
+// dbengine.dll on first use (LoadLibrary/GetProcAddress), once the library's start-up has
+// handed its hooks to EnginePlatform(). The platform part also supplies the
 // password prompt and the code page conversion; tests replace any of these hooks.
 #pragma once
 
@@ -29,10 +30,10 @@ struct TEnginePlatform {
     unsigned (*ansiCodePage)() = nullptr;
 };
 
-// The hooks in force; start as DefaultEnginePlatform().
+// The hooks in force. Natively they start as the linked engine's (EngineNative.cpp); a Windows
+// program is handed the Windows part's at library start-up, and until then has no engine.
 TEnginePlatform& EnginePlatform();
-// Defined by the platform part: the native one in core, the Windows one in classlib/win.
-TEnginePlatform DefaultEnginePlatform();
+TEnginePlatform InitialEnginePlatform();
 
 // The engine's default session: started on first use (the engine is loaded and initialised),
 // ended at process exit, or by Shutdown().

@@ -1,8 +1,9 @@
-// The native platform part: the engine is linked in, there is no password prompt, and text is
-// handed on byte for byte.
-#ifndef _WIN32
-
+// The hooks data access starts with. Natively the engine is linked in, there is no password
+// prompt, and text is handed on byte for byte. On Windows there are none: the library's start-up
+// hands over those of its Windows part (win/EngineLoader.h).
 #include "core/Engine.h"
+
+#ifndef _WIN32
 
 namespace {
 
@@ -21,7 +22,7 @@ unsigned TableCodePage() { return 0; }
 
 }  // namespace
 
-TEnginePlatform DefaultEnginePlatform() {
+TEnginePlatform InitialEnginePlatform() {
     TEnginePlatform p;
     p.load = LoadLinked;
     p.unload = nullptr;
@@ -30,5 +31,9 @@ TEnginePlatform DefaultEnginePlatform() {
     p.ansiCodePage = TableCodePage;
     return p;
 }
+
+#else
+
+TEnginePlatform InitialEnginePlatform() { return {}; }
 
 #endif

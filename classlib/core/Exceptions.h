@@ -2,8 +2,8 @@
 //
 // Every failure the library reports is an `Exception` (or a class derived from it). A derived
 // class only adds a constructor and overrides ClassName(); the message box code reads Message()
-// and ClassName(). Throw with a plain `throw EFoo("text")`: the Windows build records the raise
-// address of every throw (see RaiseAddress()).
+// and ClassName(). Throw with a plain `throw EFoo("text")`; the object records where it was made
+// (see RaiseAddress()).
 #pragma once
 
 #include <exception>
@@ -20,28 +20,32 @@ public:
     virtual const char* ClassName() const { return "Exception"; }
     const char* what() const noexcept override { return m_message.c_str(); }
 
-    // Code address of the throw that raised this object: set by the throw hook of the Windows
-    // build (Raise.cpp), else the address where the object was constructed; may be null.
+    // Code address in the function that made this object, shown by the last-chance box. The
+    // base constructor is never inlined and records its return address; every derived
+    // constructor is always inlined, so that this return address lies in the raising function.
+    // Copies keep it.
     void* RaiseAddress() const { return m_raiseAddress; }
-    void SetRaiseAddress(void* address) { m_raiseAddress = address; }
 
 private:
     std::string m_message;
     void* m_raiseAddress = nullptr;
 };
 
-#define PLAYER_DECLARE_EXCEPTION(Name, Base)                            \
-    class Name : public Base {                                          \
-    public:                                                             \
-        using Base::Base;                                               \
-        const char* ClassName() const override { return #Name; }        \
+// For constructors of derived exceptions: inlined even without optimisation (see RaiseAddress).
+#define PLAYER_EXCEPTION_CTOR [[gnu::always_inline]] inline
+
+#define PLAYER_DECLARE_EXCEPTION(Name, Base)                                                  \
+    class Name : public Base {                                                                \
+    public:                                                                                   \
+        PLAYER_EXCEPTION_CTOR explicit Name(std::string message) : Base(std::move(message)) {} \
+        const char* ClassName() const override { return #Name; }                              \
     }
 
 // Silent: the message loop shows nothing for it.
 class EAbort : public Exception {
 public:
-    EAbort() : Exception("Operation aborted") {}
-    using Exception::Exception;
+    PLAYER_EXCEPTION_CTOR EAbort() : Exception("Operation aborted") {}
+    PLAYER_EXCEPTION_CTOR explicit EAbort(std::string message) : Exception(std::move(message)) {}
     const char* ClassName() const override { return "EAbort"; }
 };
 
@@ -64,8 +68,13 @@ public:
         int errorCode = 0;
         std::string message;
     };
-    EDBEngineError(std::string message, int errorCode) : EDatabaseError(std::move(message)), m_errorCode(errorCode) {}
-    EDBEngineError(std::string message, std::vector<Entry> entries);
+    PLAYER_EXCEPTION_CTOR EDBEngineError(std::string message, int errorCode)
+        : EDatabaseError(std::move(message)), m_errorCode(errorCode) {}
+    PLAYER_EXCEPTION_CTOR EDBEngineError(std::string message, std::vector<Entry> entries)
+        : EDatabaseError(std::move(message)), m_entries(std::move(entries)) {
+        if (!m_entries.empty())
+            m_errorCode = m_entries.front().errorCode;
+    }
     const char* ClassName() const override { return "EDBEngineError"; }
     int ErrorCode() const { return m_errorCode; }
     const std::vector<Entry>& Errors() const { return m_entries; }

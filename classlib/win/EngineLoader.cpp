@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/Engine.h"
+#include "win/EngineLoader.h"
 #include "win/PasswordDialog.h"
 
 namespace {
@@ -62,7 +62,7 @@ unsigned AnsiCodePage() { return GetACP(); }
 
 }  // namespace
 
-TEnginePlatform DefaultEnginePlatform() {
+TEnginePlatform WindowsEnginePlatform() {
     TEnginePlatform p;
     p.load = LoadDll;
     p.unload = UnloadDll;

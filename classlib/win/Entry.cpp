@@ -7,11 +7,13 @@
 #include <string>
 
 #include "core/Description.h"
+#include "core/Engine.h"
 #include "core/Exceptions.h"
 #include "core/Finalization.h"
 #include "core/Screen.h"
 #include "core/Strings.h"
 #include "win/Application.h"
+#include "win/EngineLoader.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ void StartLibrary() {
     ReleaseDC(nullptr, dc);
     desc::SetProvider(FindDescription);
     desc::SetWideConverter(ToThreadAnsi);
+    EnginePlatform() = WindowsEnginePlatform();
     Application = new TApplication(nullptr);
 }
 

@@ -15,6 +15,9 @@
 # Register it in tests/e2e/CMakeLists.txt or in a tests/e2e/<area>.cmake file:
 #   add_e2e_test(NAME e2e_my_case SCRIPT my_case.sh)
 # Needs the environment of winetest-env.sh (DISPLAY, WINEPREFIX); scripts/test.sh brings it up.
+# PLAYER_FILES=DIR: the program is taken from DIR when it has a file of that name (the shipped
+# files under test, e.g. a release's); E2E_BUILT stays the build's own file, with its symbols.
+# Time limits are multiplied by WT_TIME_FACTOR (set by wt_up; emulated 32-bit wine is slow).
 # A failing check prints what differed, saves a screenshot next to the log and ends the script.
 
 set -u
@@ -67,8 +70,31 @@ child_line() { wt dump "$1" | grep -m1 "class=\[$2\]"; }
 # child_rect TITLE CLASS: "left,top,width,height" in the window's client area.
 child_rect() { field client "$(child_line "$1" "$2")"; }
 
+# e2e_ms MS: a time limit in milliseconds, stretched for slow wine.
+e2e_ms() { echo $(($1 * ${WT_TIME_FACTOR:-1})); }
+
+# function_at EXE OFFSET: the code symbol (demangled) holding the module offset OFFSET, in hex as
+# the last-chance box prints it. The box shows a return address, so the byte before it is taken.
+# Stripping moves no code: for a stripped file give its unstripped twin.
+function_at() {
+    local exe=$1 offset=$2 tool=x86_64-w64-mingw32 base where syms width
+    x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'pei-i386' && tool=i686-w64-mingw32
+    base=$($tool-objdump -p "$exe" | awk '/^ImageBase/ {print $2}')
+    where=$((0x$base + 0x$offset - 1))
+    # the last code symbol at or below the address (nm prints fixed-width lower-case hex, so the
+    # addresses compare as strings; forced, or awk reads 140064e00 as a number)
+    syms=$($tool-nm -C --defined-only "$exe" | awk '$2 ~ /^[Tt]$/ && $3 !~ /^\./' | sort)
+    width=$(head -1 <<<"$syms" | awk '{print length($1)}')
+    awk -v w="$(printf "%0${width}x" "$where")" '$1 "" <= w "" { $1 = ""; $2 = ""; f = $0 } END { print f }' <<<"$syms"
+}
+
 e2e_init() {
-    E2E_EXE=$(readlink -f "$1")
+    E2E_BUILT=$(readlink -f "$1")
+    E2E_EXE=$E2E_BUILT
+    if [ -n "${PLAYER_FILES:-}" ] && [ -f "$PLAYER_FILES/$(basename "$1")" ]; then
+        E2E_EXE=$(readlink -f "$PLAYER_FILES/$(basename "$1")")
+        echo "program under test: $E2E_EXE"
+    fi
     E2E_TOOLS=$(readlink -f "$2")
     [ -f "$E2E_EXE" ] || fail "no program $1"
     [ -f "$E2E_TOOLS/wintool.exe" ] || fail "no wintool.exe in $2"
@@ -121,16 +147,16 @@ e2e_start() {
     (
         cd "$run" || exit 99
         if [ $# -gt 0 ]; then
-            exec env ${E2E_ENV:-} timeout 120 wine "$E2E_TOOLS/launch.exe" "$1" "$exe"
+            exec env ${E2E_ENV:-} timeout $((120 * ${WT_TIME_FACTOR:-1})) wine "$E2E_TOOLS/launch.exe" "$1" "$exe"
         else
-            exec env ${E2E_ENV:-} timeout 120 wine "$exe"
+            exec env ${E2E_ENV:-} timeout $((120 * ${WT_TIME_FACTOR:-1})) wine "$exe"
         fi
     ) >"$E2E_WORK/program.out" 2>&1 &
     E2E_PID=$!
 }
 
 e2e_wait() {  # e2e_wait TITLE [MS]
-    wt wait "$1" "${2:-15000}" >/dev/null || fail "window '$1' did not appear"
+    wt wait "$1" "$(e2e_ms "${2:-15000}")" >/dev/null || fail "window '$1' did not appear"
 }
 
 # e2e_key KEYS...: real key presses through X (xdotool names: Tab, shift+Tab, Right, Return).

@@ -35,11 +35,15 @@ done
 
 # a click on the third row highlights it and nothing else
 xdotool mousemove $((ox + 40)) $((oy + 2 * 13 + 6)) click 1
-sleep 0.4
-import -window root "$E2E_WORK/screen2.png"
 pixel() { convert "$E2E_WORK/screen2.png" -format "%[pixel:p{$1,$2}]" info:; }
-highlight=$(pixel $((ox + width - 3)) $((oy + 2 * 13 + 1)))
-plain=$(pixel $((ox + width - 3)) $((oy + 1 * 13 + 1)))
+deadline=$((SECONDS + 5 * ${WT_TIME_FACTOR:-1}))
+while :; do
+    import -window root "$E2E_WORK/screen2.png"
+    highlight=$(pixel $((ox + width - 3)) $((oy + 2 * 13 + 1)))
+    plain=$(pixel $((ox + width - 3)) $((oy + 1 * 13 + 1)))
+    [ "$highlight" != "$plain" ] || [ $SECONDS -ge $deadline ] && break
+    sleep 0.2
+done
 [ "$highlight" != "$plain" ] || fail "the clicked row is not highlighted ($highlight)"
 echo "ok: clicked row highlighted ($highlight against $plain)"
 

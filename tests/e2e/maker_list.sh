@@ -35,11 +35,12 @@ run() {
     out=$(tr -d '\r' <"$E2E_WORK/maker.out")
     err=$(tr -d '\r' <"$E2E_WORK/maker.err" | grep -v '^wine: ')
 }
-# rows TABLE: tabledump's records in UTF-8 (it writes UTF-8 or the ANSI code page to a pipe)
+# rows TABLE: tabledump's records in UTF-8 (it writes UTF-8 or the ANSI code page to a pipe), its
+# escaped backslashes read back (no value here holds a tab or a line break)
 rows() {
     env LC_ALL=ru_RU.UTF-8 wine "$dump" "$1" 2>/dev/null | tr -d '\r' >"$E2E_WORK/dump.raw"
     if iconv -f UTF-8 -t UTF-8 "$E2E_WORK/dump.raw" >/dev/null 2>&1; then cat "$E2E_WORK/dump.raw"
-    else iconv -f CP1251 -t UTF-8 "$E2E_WORK/dump.raw"; fi | sed -n '/^Nom\t/,$p' | tail -n +2
+    else iconv -f CP1251 -t UTF-8 "$E2E_WORK/dump.raw"; fi | sed -n '/^Nom\t/,$p' | tail -n +2 | sed 's/\\\\/\\/g'
 }
 
 run music

@@ -192,8 +192,14 @@ int main() {
         return 0;
     }
     if (verb == L"dialog") {
-        HWND d = WaitDialog(false, argc > 2 ? _wtoi(argv[2]) : 5000);
+        const int ms = argc > 2 ? _wtoi(argv[2]) : 5000;
+        const DWORD t0 = GetTickCount();
+        HWND d = WaitDialog(false, ms);
         if (!d) { printf("no dialog\n"); return 1; }
+        // On a slow machine it shows while its thread still fills it in (and answers no text):
+        // wait until the file type box answers.
+        while (Text(GetDlgItem(d, 1136)).empty() && static_cast<int>(GetTickCount() - t0) <= ms)
+            Sleep(25);
         RECT r;
         GetWindowRect(d, &r);
         HWND owner = GetWindow(d, GW_OWNER);

@@ -1,9 +1,10 @@
 # The open-and-play command and the player bar end to end, sound captured from the null sink.
 add_executable(player_probe ${CMAKE_CURRENT_SOURCE_DIR}/player_probe.cpp)
 target_link_libraries(player_probe PRIVATE user32 gdi32 shell32 winmm)
+math(EXPR limit "180 * ${PLAYER_WINE_TIME_FACTOR}")
 foreach(scenario play switch reopen failed-open no-device pause replay close-while-playing mp3 wma)
   add_test(NAME e2e_player_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/player_scenarios.sh $<TARGET_FILE:Player>
                    $<TARGET_FILE_DIR:wintool> ${scenario})
-  set_tests_properties(e2e_player_${scenario} PROPERTIES TIMEOUT 180 LABELS e2e)
+  set_tests_properties(e2e_player_${scenario} PROPERTIES TIMEOUT ${limit} LABELS e2e)
 endforeach()

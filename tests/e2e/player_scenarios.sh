@@ -19,7 +19,7 @@ check() {  # check DESCRIPTION COMMAND...
   if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
-probe() { timeout 20 wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { timeout $((20 * ${WT_TIME_FACTOR:-1})) wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 bracketed() { sed -n "s/^$1=\\[\\(.*\\)\\]\$/\\1/p" <<<"$2"; }  # KEY=[text] lines
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
@@ -80,12 +80,16 @@ dropouts() {  # dropouts FILE
   all=$(soxi -D "$t" 2>/dev/null || echo 0)
   awk -v s="$(sounding "$1")" -v a="$all" 'BEGIN { if (s > 0) printf "%.0f%%", 100 * (1 - a / s); else print "n/a" }'
 }
-pitch() {  # rough frequency of the sounding part
+pitch() {  # the strongest frequency of the sounding part (dropouts do not move it)
   local f=$1 m="$work/pm.wav" t="$work/pt.wav"
   sox "$f" -c 1 "$m" 2>/dev/null
   sox "$m" "$t" silence 1 0.01 2% reverse silence 1 0.01 2% reverse 2>/dev/null
-  sox "$t" -n stat 2>&1 | awk '/Rough +frequency/{print $3}'
+  sox "$t" -n stat -freq 2>&1 | awk 'NF == 2 && $1 + 0 > 20 && $2 + 0 > p { p = $2 + 0; f = $1 }
+                                     END { printf "%.0f\n", f }'
 }
+# The longest span a sound of S seconds may take: emulated wine's sound thread stalls under load
+# and stretches it (the lower bounds still show that all of it was heard).
+longest() { awk -v s="$1" -v k="${WT_TIME_FACTOR:-1}" 'BEGIN { print (k > 1 ? s * 1.6 : s) }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v + 0 >= lo && v + 0 <= hi) }'; }
 near_hz() { between "${1:-0}" "$(($2 * 95 / 100))" "$(($2 * 105 / 100))"; }
 
@@ -105,7 +109,8 @@ click_bar() {
 }
 bar_state() { probe bar Form1; }
 wait_mode() {  # wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused)
-  for _ in $(seq 40); do
+  local deadline=$((SECONDS + 4 * ${WT_TIME_FACTOR:-1}))
+  while [ $SECONDS -lt $deadline ]; do
     [ "$(field mode "$(bar_state)")" = "$1" ] && return 0
     sleep 0.1
   done
@@ -115,9 +120,14 @@ usable() { field usable "$(bar_state)"; }
 # Until the device has played to its end: it reports playing, then no longer playing, each within
 # MAX_SECONDS in all; then a short tail so that the capture holds the last sound. Under load the
 # start can come late, so the capture follows the device instead of a fixed span.
-play_through() {  # play_through MAX_SECONDS
-  local deadline=$((SECONDS + $1))
-  until [ "$(field mode "$(bar_state)")" = 2 ]; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
+# With "fresh" (no device was open before), an open device already stopped counts as played:
+# on slow (emulated) wine a short file can end between two looks.
+play_through() {  # play_through MAX_SECONDS [fresh]
+  local deadline=$((SECONDS + $1)) st
+  while st=$(bar_state); [ "$(field mode "$st")" != 2 ]; do
+    [ "${2:-}" = fresh ] && [ "$(field open "$st")" = 1 ] && [ "$(field mode "$st")" = 1 ] && break
+    ((SECONDS < deadline)) || return 1; sleep 0.1
+  done
   while [ "$(field mode "$(bar_state)")" = 2 ]; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
   sleep 0.3
 }
@@ -128,7 +138,7 @@ show_dialog() {
   local d
   for _ in 1 2 3; do
     click_open_button
-    d=$(probe dialog 4000)
+    d=$(probe dialog "$(e2e_ms 4000)")
     [ "$d" != "no dialog" ] && { echo "$d"; return 0; }
   done
   fail "no open-file dialog"
@@ -171,11 +181,11 @@ case "$scenario" in
     check_soon "the dialog lists the files of the five patterns and no others" "$want" listed
     probe settext "$(winpath "$work/a440.wav")" >/dev/null
     probe ok >/dev/null
-    check "the file played to its end" play_through 20
+    check "the file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
-    check "the whole file was heard" between "$s" 1.8 3
+    check "the whole file was heard" between "$s" 1.8 "$(longest 3)"
     check "at the file's pitch" near_hz "$p" 440
     st=$(bar_state); log "$st"
     check "main window enabled again" is "$(field window_enabled "$st")" 1
@@ -197,7 +207,7 @@ case "$scenario" in
     capture_start "$work/cap1.wav"
     sleep 0.5
     open_file "$work/a880.wav"
-    check "the second file played to its end" play_through 20
+    check "the second file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1}))
     capture_stop
     s880=$(sounding "$work/cap1.wav" 800-960)
     start880=$(onset "$work/cap1.wav" 800-960)
@@ -267,7 +277,7 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     open_file "$work/notes.acc"
-    box=$(probe box 5000)
+    box=$(probe box "$(e2e_ms 5000)")
     log "$box"
     expected=$(probe mcierror 281)
     check "error box shows the system's text" is "$(bracketed text "$box")" \
@@ -296,7 +306,7 @@ case "$scenario" in
     click_bar 0
     check "a click on a greyed button shows nothing" is "$(probe box 700)" "no box"
     e2e_key space
-    box=$(probe box 5000)
+    box=$(probe box "$(e2e_ms 5000)")
     log "$box"
     check "Space shows \"No MCI device open\"" is "$(bracketed text "$box")" \
       "No MCI device open."
@@ -397,7 +407,7 @@ case "$scenario" in
     open_file "$work/tone.$scenario"
     box=$(probe box 300)
     [ "$box" = "no box" ] || fail "opening the $scenario failed: $box"
-    check "the $scenario played to its end" play_through 20
+    check "the $scenario played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"

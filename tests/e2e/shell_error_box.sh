@@ -20,7 +20,7 @@ check_eq "OK alone" "$(box_buttons "$box")" "1"
 enabled=$(wine "$E2E_TOOLS/wintool.exe" enabled Form1 2>/dev/null | tr -d '\r')
 check_eq "main window disabled while the box is up" "$enabled" "enabled=0"
 wt pressid "$box" 1 >/dev/null
-wt gone "$box" 5000 || fail "box did not close"
+wt gone "$box" "$(e2e_ms 5000)" || fail "box did not close"
 check_soon "main window enabled again" "enabled=1" wt enabled Form1
 check_soon "focus back on the player bar" TMediaPlayer e2e_focus Form1
 e2e_close Form1

@@ -17,15 +17,7 @@ check_eq "the window was never shown" "$(wt list | grep -c 'title=\[Never shown\
 
 # the address, relative to the module, lies in the function that raised
 offset=$(sed -E 's/.* at ([0-9A-F]{8})\..*/\1/' <<<"$text")
-tool=x86_64-w64-mingw32
-x86_64-w64-mingw32-objdump -f "$E2E_EXE" | grep -q 'pei-i386' && tool=i686-w64-mingw32
-base=$($tool-objdump -p "$E2E_EXE" | awk '/^ImageBase/ {print $2}')
-where=$(( 0x$base + 0x$offset - 1 ))   # the byte before the return address: inside the call
-# the function that holds it: the last code symbol at or below the address
-# (nm prints fixed-width lower-case hex, so the addresses compare as strings)
-syms=$($tool-nm -C --defined-only "$E2E_EXE" | awk '$2 ~ /^[Tt]$/ && $3 !~ /^\./' | sort)
-width=$(head -1 <<<"$syms" | awk '{print length($1)}')
-func=$(awk -v w="$(printf "%0${width}x" "$where")" '$1 <= w { $1 = ""; $2 = ""; f = $0 } END { print f }' <<<"$syms")
+func=$(function_at "$E2E_BUILT" "$offset")
 check_match "raise address maps to the raising function" "$func" 'RaiseStartupFailure'
 
 wt pressid "$box" 1 >/dev/null

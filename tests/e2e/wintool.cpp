@@ -2,6 +2,9 @@
 // A window T is named by its exact title, or "CLASS|TITLE" to pick the class too.
 // Verbs:
 //   list                      visible top-level windows
+//   hold                      idle on the desktop until ended: without any program on it the
+//                             desktop closes a second after the last one, and the next program
+//                             waits for a new desktop process (seconds under emulation)
 //   wait T MS                 until T exists and is visible (exit 1 on timeout)
 //   gone T MS                 until no visible T exists
 //   dump T                    T's text and every child (class, text, rect in T's client area)
@@ -250,6 +253,13 @@ int main() {
     std::wstring cmd = argv[1];
     if (cmd == L"list") {
         EnumWindows(top, 0);
+        return 0;
+    }
+    if (cmd == L"hold") {
+        GetDesktopWindow();
+        MSG m;
+        while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        }
         return 0;
     }
     if (argc < 3) return 64;

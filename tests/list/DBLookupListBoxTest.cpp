@@ -14,9 +14,6 @@
 #include "win/DBLookupListBox.h"
 #include "win/Form.h"
 
-// The library's entry object may be linked in; this test has no program main block.
-void ProgramMain() {}
-
 namespace {
 
 // The client area painted into a 32-bit top-down bitmap.
@@ -385,6 +382,7 @@ TEST_F(ListWindow, NumericListFieldIsRightAligned)
 #include "OwnWriter.h"
 #include "core/Engine.h"
 #include "core/Table.h"
+#include "win/EngineLoader.h"
 
 namespace {
 
@@ -393,6 +391,7 @@ protected:
     void SetUp() override
     {
         if (!Application) Application = new TApplication(nullptr);
+        EnginePlatform() = WindowsEnginePlatform();  // as the library's start-up would
         char base[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, base);
         dir = std::filesystem::path(base) / ("list-table-" + std::to_string(GetCurrentProcessId()));

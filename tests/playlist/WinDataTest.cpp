@@ -14,8 +14,12 @@
 #include "core/Engine.h"
 #include "core/Exceptions.h"
 #include "core/Table.h"
+#include "win/EngineLoader.h"
 
 namespace {
+
+// The library's start-up does not run in a test: hand data access its Windows part here.
+const bool g_platformHanded = (EnginePlatform() = WindowsEnginePlatform(), true);
 
 std::string ToAnsi(const std::wstring& w) {
     const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,

@@ -2,11 +2,15 @@
 # Start-up scenarios of Player.exe around the playlist table, under Wine (run by ctest inside
 # the wine environment of tests/e2e/winetest-env.sh).
 # Usage: e2e_startup.sh PLAYER_DIR HOLDFILE_EXE PLWIN_EXE FIXTURES_DIR
+# PLAYER_FILES=DIR runs Player.exe and dbengine.dll from DIR instead (e.g. a release's stripped
+# files); PLAYER_DIR's Player.exe then only lends its symbols to map the raise address.
 # Each scenario runs the program in a directory of its own holding its PL.DB, reads the real
 # windows with plwin (main window "Form1", "Application Error" box, "Enter password" dialog),
 # checks the exit code, and checks that PL.DB kept its bytes and modification time.
 set -uo pipefail
-player_dir=$1 holdfile=$2 plwin=$3 fixtures=$4
+built_dir=$1 holdfile=$2 plwin=$3 fixtures=$4
+player_dir=${PLAYER_FILES:-$built_dir}
+source "$(dirname "$0")/../e2e/lib.sh"   # function_at, e2e_ms
 work=$(mktemp -d /tmp/playlist-e2e.XXXXXX)
 trap 'touch "$work/stop"; rm -rf "$work"' EXIT
 # WINE: the loader to use (ctest passes the tree's emulator); the program runs as on a Russian
@@ -36,7 +40,7 @@ finish() {  # NAME EXPECTED-EXIT-CODE DIR FINGERPRINT-BEFORE
   [ "$(fingerprint "$3/PL.DB")" = "$4" ]
   expect "$1: PL.DB bytes and modification time unchanged" $?
 }
-first_window() { plwin wait 30000 Form1 "Application Error" "Enter password"; }
+first_window() { plwin wait "$(e2e_ms 30000)" Form1 "Application Error" "Enter password"; }
 
 # The table opens and the window shows; closing it ends with 0.
 window_case() {  # NAME DIR
@@ -62,6 +66,15 @@ error_case() {  # NAME DIR EXE_DIR PATTERN...
     grep -qF -- "$p" <<<"$text"
     expect "$name: box text has \"$p\"" $? "$text"
   done
+  # the message's first line names class, module and raise address; the address lies in the
+  # function that raised (mapped with the build's own Player.exe, which has the symbols)
+  local first func
+  first=$(grep -a -m1 '^Exception ' <<<"$text")
+  [[ $first =~ ^Exception\ E[A-Za-z]+\ in\ module\ Player\.exe\ at\ ([0-9A-F]{8})\.$ ]]
+  expect "$name: first line \"$first\"" $?
+  func=$(function_at "$built_dir/Player.exe" "${BASH_REMATCH[1]:-0}")
+  [[ -n ${func// /} && ! $func =~ Exception::Exception|WinMain|ShowLastChance ]]
+  expect "$name: raise address in${func:- no function}" $?
   plwin visible Form1 >/dev/null
   expect "$name: main window not shown" $([ $? -ne 0 ]; echo $?)
   plwin command "Application Error" 1 >/dev/null
@@ -91,7 +104,7 @@ window_case readonly-attr "$d"
 d=$(case_dir locked); cp "$fixtures/good.DB" "$d/PL.DB"
 (cd "$d" && exec "$wine" "$holdfile" PL.DB ready "$work/stop") >/dev/null 2>&1 &
 holder=$!
-for _ in $(seq 200); do [ -f "$d/ready" ] && break; sleep 0.1; done
+for _ in $(seq $((200 * ${WT_TIME_FACTOR:-1}))); do [ -f "$d/ready" ] && break; sleep 0.1; done
 error_case locked "$d" "$player_dir" "EDBEngineError" "held by another program"
 touch "$work/stop"; wait "$holder"
 
@@ -104,7 +117,7 @@ d=$(case_dir password-cancel); cp "$fixtures/password.DB" "$d/PL.DB"
 fp=$(fingerprint "$d/PL.DB"); start "$d"; w=$(first_window)
 expect "password-cancel: password dialog first" $([ "$w" = "Enter password" ]; echo $?) "first window: ${w:-none}"
 plwin command "Enter password" 2 >/dev/null
-w=$(plwin wait 30000 "Application Error" Form1)
+w=$(plwin wait "$(e2e_ms 30000)" "Application Error" Form1)
 expect "password-cancel: Application Error box" $([ "$w" = "Application Error" ]; echo $?) "got: ${w:-none}"
 text=$(plwin text "Application Error")
 for p in "EDBEngineError" "Insufficient rights"; do
@@ -122,7 +135,7 @@ plwin masked "Enter password" 100 >/dev/null
 expect "password-ok: the entry is masked" $?
 plwin settext "Enter password" 100 Secret1 >/dev/null
 plwin command "Enter password" 1 >/dev/null
-w=$(plwin wait 30000 Form1 "Application Error" "Enter password")
+w=$(plwin wait "$(e2e_ms 30000)" Form1 "Application Error" "Enter password")
 expect "password-ok: main window shows" $([ "$w" = Form1 ]; echo $?) "got: ${w:-none}"
 plwin close Form1 >/dev/null
 [ "$w" = Form1 ] || { plwin command "$w" 2; plwin command "Application Error" 1; } >/dev/null
