@@ -1,7 +1,8 @@
 # The open-and-play command and the player bar end to end, sound captured from the null sink.
 add_executable(player_probe ${CMAKE_CURRENT_SOURCE_DIR}/player_probe.cpp)
 target_link_libraries(player_probe PRIVATE user32 gdi32 shell32 winmm)
-foreach(scenario play switch reopen failed-open no-device pause replay close-while-playing mp3 wma)
+foreach(scenario play switch reopen failed-open no-device pause replay close-while-playing mp3 wma
+                 lazy-libraries)
   add_test(NAME e2e_player_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/player_scenarios.sh $<TARGET_FILE:Player>
                    $<TARGET_FILE_DIR:wintool> ${scenario})
