@@ -81,6 +81,9 @@ echo "Start-up to the painted window under Wine, $runs runs each (median, fastes
 line "bare Win32 window program" "$b_ms" "$b_min"
 line "Player.exe, sample PL.DB ($(size sample))" "$p_ms" "$p_min"
 ratio Player/bare "$p_ms" "$b_ms" "$p_min" "$b_min" 1.15
+# Each Player run next to the bare run just before it: the machine's load moves both alike.
+paired=$(paste -d' ' <(col sample 1) <(col bare 1) | awk '{print $1 / $2}' | median)
+printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$paired"
 line "Player.exe, PL.DB with        10 records ($(size small))" "$s_ms" "$s_min"
 line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$l_ms" "$l_min"
 ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
