@@ -1,12 +1,37 @@
 // plstart EXE [TITLE]: starts EXE, measures the time until its window TITLE (default "Form1")
-// is visible, then reads the process's peak memory and bytes read, closes the window and
-// waits for the exit. Prints one line:
-//   startup_ms=... peak_working_set_kib=... peak_private_kib=... read_bytes=... exit=...
+// is visible and until it is painted (nothing left to paint in it or in any window inside it),
+// then reads the process's peak memory and bytes read, closes the window and waits for the
+// exit. Prints one line:
+//   startup_ms=<painted> shown_ms=... peak_working_set_kib=... peak_private_kib=... read_bytes=...
+//   exit=...
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <string>
+
+namespace {
+BOOL CALLBACK FindPending(HWND child, LPARAM pending) {
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(pending) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool Painted(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE))
+        return false;
+    bool pending = false;
+    EnumChildWindows(window, FindPending, reinterpret_cast<LPARAM>(&pending));
+    return !pending;
+}
+
+double Millis(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER freq) {
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) /
+           static_cast<double>(freq.QuadPart);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2)
@@ -16,7 +41,7 @@ int main(int argc, char** argv) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    LARGE_INTEGER freq, t0, t1;
+    LARGE_INTEGER freq, t0, shown{}, painted;
     QueryPerformanceFrequency(&freq);
     QueryPerformanceCounter(&t0);
     if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
@@ -26,16 +51,21 @@ int main(int argc, char** argv) {
     }
     HWND w = nullptr;
     for (;;) {
-        w = FindWindowA(nullptr, title);
-        if (w && IsWindowVisible(w))
+        if (!shown.QuadPart) {
+            w = FindWindowA(nullptr, title);
+            if (w && IsWindowVisible(w))
+                QueryPerformanceCounter(&shown);
+        }
+        // Showing a window invalidates it in the same step, so a shown window with no update
+        // region left has been painted.
+        if (shown.QuadPart && Painted(w))
             break;
         if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0) {
-            std::fprintf(stderr, "plstart: the program ended before its window showed\n");
+            std::fprintf(stderr, "plstart: the program ended before its window was painted\n");
             return 1;
         }
     }
-    QueryPerformanceCounter(&t1);
-    Sleep(200);  // let the first paint finish before reading the peaks
+    QueryPerformanceCounter(&painted);
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof pmc);
@@ -45,10 +75,9 @@ int main(int argc, char** argv) {
     WaitForSingleObject(pi.hProcess, 30000);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
-    const double ms = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) /
-                      static_cast<double>(freq.QuadPart);
-    std::printf("startup_ms=%.1f peak_working_set_kib=%lu peak_private_kib=%lu read_bytes=%llu exit=%lu\n",
-                ms, static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024),
+    std::printf("startup_ms=%.1f shown_ms=%.1f peak_working_set_kib=%lu peak_private_kib=%lu "
+                "read_bytes=%llu exit=%lu\n",
+                Millis(t0, painted, freq), Millis(t0, shown, freq), static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024),
                 static_cast<unsigned long>(pmc.PeakPagefileUsage / 1024),
                 static_cast<unsigned long long>(io.ReadTransferCount), code);
     CloseHandle(pi.hThread);

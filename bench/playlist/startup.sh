@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Start-up benchmark: Player.exe under Wine with a 10-record and a 1,000,000-record PL.DB.
-# Prints, from one run: time from process start to the main window shown (median of RUNS
-# alternating runs), the ratio large/small (target <= 1.05), the peak memory of both (target:
-# the large one at most 2 MiB above the small one), and the bytes read while the table opens
-# (natively, the same class library and engine).
+# Start-up benchmark under Wine: time from process start to the painted main window (nothing
+# left to paint in it or in its controls), median and fastest of RUNS alternating runs, of
+#  - a bare Win32 window program (bench/playlist/barewin.cpp, same toolchain and flags) beside
+#    Player.exe on the sample PL.DB, and their ratio (target <= 1.15);
+#  - Player.exe with a 10-record and a 1,000,000-record PL.DB, and their ratio (target <= 1.05);
+# the peak memory of each (target: the large table at most 2 MiB above the small one), and the
+# bytes read while the table opens (natively, the same class library and engine).
 # Usage: bench/playlist/startup.sh [WIN_BUILD_DIR] [NATIVE_BUILD_DIR] [RUNS]
 #   defaults: build/win32 (build/win64 where the kernel runs no 32-bit programs), build/native,
-#   7; both trees must be built (scripts/test.sh builds them).
+#   11; both trees must be built (scripts/test.sh builds them).
 # Uses the wine environment in force (DISPLAY, WINEPREFIX), else starts one of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,11 +19,13 @@ elif wt_wine64_only; then win=$root/build/win64
 else win=$root/build/win32
 fi
 native=${2:-$root/build/native}
-runs=${3:-7}
+win=$(realpath "$win"); native=$(realpath "$native")  # the runs change directory
+runs=${3:-11}
 plstart=$win/bench/playlist/plstart.exe
+barewin=$win/bench/playlist/barewin.exe
 benchtable=$native/bench/tables/benchtable
 openreads=$native/bench/playlist/plbench_openreads
-for f in "$win/app/Player.exe" "$win/app/dbengine.dll" "$plstart" "$benchtable" "$openreads"; do
+for f in "$win/app/Player.exe" "$win/app/dbengine.dll" "$plstart" "$barewin" "$benchtable" "$openreads"; do
   [ -e "$f" ] || { echo "startup.sh: missing $f (build both trees first)" >&2; exit 2; }
 done
 own_wine=
@@ -31,43 +35,64 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 work=$(mktemp -d /tmp/playlist-bench.XXXXXX)
 trap 'rm -rf "$work"; [ -n "$own_wine" ] && wt_down' EXIT
-cp "$win/app/Player.exe" "$win/app/dbengine.dll" "$work/"
-mkdir -p "$work/small" "$work/large"
+cp "$win/app/Player.exe" "$win/app/dbengine.dll" "$barewin" "$work/"
+mkdir -p "$work/sample" "$work/small" "$work/large"
+cp "$root/samples/PL.DB" "$root/samples/PL.PX" "$work/sample/"
 "$benchtable" "$work/small/PL.DB" 10 --index --seconds --block-kib 4
 "$benchtable" "$work/large/PL.DB" 1000000 --index --seconds --block-kib 4
-winexe=$(winepath -w "$work/Player.exe" 2>/dev/null || echo "Z:${work//\//\\}\\Player.exe")
+windir() { winepath -w "$1" 2>/dev/null || echo "Z:${1//\//\\}"; }
+winwork=$(windir "$work")
 
-run() {  # SIZE -> "startup_ms peak_ws_kib peak_private_kib"
-  (cd "$work/$1" && LC_ALL=ru_RU.UTF-8 wine "$plstart" "$winexe" 2>/dev/null) | tr -d '\r' |
-    sed -E 's/.*startup_ms=([0-9.]+) peak_working_set_kib=([0-9]+) peak_private_kib=([0-9]+).*/\1 \2 \3/'
+run() {  # SUBJECT -> "startup_ms peak_ws_kib peak_private_kib"; SUBJECT: bare or a table folder
+  local exe=Player.exe title=Form1 dir=$1
+  [ "$1" = bare ] && exe=barewin.exe title=BareWindow dir=sample
+  (cd "$work/$dir" && LC_ALL=ru_RU.UTF-8 wine "$plstart" "$winwork\\$exe" "$title" 2>/dev/null) |
+    tr -d '\r' | sed -E 's/.*startup_ms=([0-9.]+) .*peak_working_set_kib=([0-9]+) peak_private_kib=([0-9]+).*/\1 \2 \3/'
 }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+fastest() { sort -n | head -1; }
+highest() { sort -n | tail -1; }
+col() { cut -d' ' -f"$2" "$work/$1.txt"; }
 
-run small >/dev/null  # warm the wine server and the file cache
-: >"$work/small.txt"; : >"$work/large.txt"
+subjects=(bare sample small large)
+run bare >/dev/null; run small >/dev/null  # warm the wine server and the file cache
+for s in "${subjects[@]}"; do : >"$work/$s.txt"; done
 for _ in $(seq "$runs"); do
-  run small >>"$work/small.txt"
-  run large >>"$work/large.txt"
+  for s in "${subjects[@]}"; do run "$s" >>"$work/$s.txt"; done
 done
-s_ms=$(cut -d' ' -f1 "$work/small.txt" | median); l_ms=$(cut -d' ' -f1 "$work/large.txt" | median)
-s_min=$(cut -d' ' -f1 "$work/small.txt" | sort -n | head -1)
-l_min=$(cut -d' ' -f1 "$work/large.txt" | sort -n | head -1)
-s_ws=$(cut -d' ' -f2 "$work/small.txt" | sort -n | tail -1); l_ws=$(cut -d' ' -f2 "$work/large.txt" | sort -n | tail -1)
-s_pv=$(cut -d' ' -f3 "$work/small.txt" | sort -n | tail -1); l_pv=$(cut -d' ' -f3 "$work/large.txt" | sort -n | tail -1)
+b_ms=$(col bare 1 | median); p_ms=$(col sample 1 | median)
+b_min=$(col bare 1 | fastest); p_min=$(col sample 1 | fastest)
+s_ms=$(col small 1 | median); l_ms=$(col large 1 | median)
+s_min=$(col small 1 | fastest); l_min=$(col large 1 | fastest)
+b_ws=$(col bare 2 | highest); p_ws=$(col sample 2 | highest)
+b_pv=$(col bare 3 | highest); p_pv=$(col sample 3 | highest)
+s_ws=$(col small 2 | highest); l_ws=$(col large 2 | highest)
+s_pv=$(col small 3 | highest); l_pv=$(col large 3 | highest)
 s_rd=$("$openreads" "$work/small" | sed -E 's/.*bytes_read=([0-9]+).*/\1/')
 l_rd=$("$openreads" "$work/large" | sed -E 's/.*bytes_read=([0-9]+).*/\1/')
 
-echo "Start-up to main window shown, Player.exe under Wine, $runs runs each (median, fastest):"
-printf '  PL.DB with        10 records (%9d bytes): %8.1f ms %8.1f ms\n' \
-  "$(stat -c %s "$work/small/PL.DB")" "$s_ms" "$s_min"
-printf '  PL.DB with 1,000,000 records (%9d bytes): %8.1f ms %8.1f ms\n' \
-  "$(stat -c %s "$work/large/PL.DB")" "$l_ms" "$l_min"
-awk -v a="$l_ms" -v b="$s_ms" -v c="$l_min" -v d="$s_min" \
-  'BEGIN {printf "  ratio large/small: %.3f median, %.3f fastest (target <= 1.05)\n", a / b, c / d}'
+size() { printf '%9d bytes' "$(stat -c %s "$work/$1/PL.DB")"; }
+line() { printf '  %-58s %8.1f ms %8.1f ms\n' "$1" "$2" "$3"; }
+ratio() {  # WHAT A_MEDIAN B_MEDIAN A_FASTEST B_FASTEST TARGET
+  awk -v w="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" -v t="$6" \
+    'BEGIN {printf "  ratio %s: %.3f median, %.3f fastest (target <= %s)\n", w, a / b, c / d, t}'
+}
+echo "Start-up to the painted window under Wine, $runs runs each (median, fastest):"
+line "bare Win32 window program" "$b_ms" "$b_min"
+line "Player.exe, sample PL.DB ($(size sample))" "$p_ms" "$p_min"
+ratio Player/bare "$p_ms" "$b_ms" "$p_min" "$b_min" 1.15
+# Each Player run next to the bare run just before it: the machine's load moves both alike.
+paired=$(paste -d' ' <(col sample 1) <(col bare 1) | awk '{print $1 / $2}' | median)
+printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$paired"
+line "Player.exe, PL.DB with        10 records ($(size small))" "$s_ms" "$s_min"
+line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$l_ms" "$l_min"
+ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
 echo "Peak memory (highest of the runs):"
-printf '  10 records: working set %6d KiB, private %6d KiB\n' "$s_ws" "$s_pv"
-printf '  1M records: working set %6d KiB, private %6d KiB\n' "$l_ws" "$l_pv"
-printf '  difference: working set %+6d KiB, private %+6d KiB (target <= +2048 KiB)\n' \
+printf '  bare program: working set %6d KiB, private %6d KiB\n' "$b_ws" "$b_pv"
+printf '  sample PL.DB: working set %6d KiB, private %6d KiB\n' "$p_ws" "$p_pv"
+printf '  10 records:   working set %6d KiB, private %6d KiB\n' "$s_ws" "$s_pv"
+printf '  1M records:   working set %6d KiB, private %6d KiB\n' "$l_ws" "$l_pv"
+printf '  1M - 10:      working set %+6d KiB, private %+6d KiB (target <= +2048 KiB)\n' \
   $((l_ws - s_ws)) $((l_pv - s_pv))
 echo "Bytes read while the table opens (native, 34 rows):"
 printf '  10 records: %d bytes; 1M records: %d bytes\n' "$s_rd" "$l_rd"

@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include "win/SystemLibrary.h"
+
 static_assert(mci::kModeStop == MCI_MODE_STOP && mci::kModePlay == MCI_MODE_PLAY &&
               mci::kModePause == MCI_MODE_PAUSE && mci::kModeNotReady == MCI_MODE_NOT_READY &&
               mci::kModeRecord == MCI_MODE_RECORD && mci::kModeSeek == MCI_MODE_SEEK &&
@@ -16,7 +18,7 @@ static_assert(mci::MakeTmsf(3) == MCI_MAKE_TMSF(3, 0, 0, 0));
 namespace {
 uint32_t Send(uint32_t id, UINT command, DWORD flags, void* parms) {
     return static_cast<uint32_t>(
-        mciSendCommandA(id, command, flags, reinterpret_cast<DWORD_PTR>(parms)));
+        syslib::mciSendCommandA(id, command, flags, reinterpret_cast<DWORD_PTR>(parms)));
 }
 }  // namespace
 
@@ -112,6 +114,6 @@ uint32_t TMciDevice::GetDevCaps(uint32_t deviceId, MciCapability cap, uint32_t& 
 
 std::string TMciDevice::ErrorText(uint32_t code) {
     char text[256] = "";
-    if (!mciGetErrorStringA(code, text, sizeof text) || text[0] == '\0') return kUnknownErrorCode;
+    if (!syslib::mciGetErrorStringA(code, text, sizeof text) || text[0] == '\0') return kUnknownErrorCode;
     return text;
 }

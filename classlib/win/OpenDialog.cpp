@@ -11,6 +11,7 @@
 #include "win/Application.h"
 #include "win/Form.h"
 #include "win/ModalScope.h"
+#include "win/SystemLibrary.h"
 
 static TRegisterClass<TOpenDialog> registerOpenDialog("TOpenDialog");
 
@@ -113,7 +114,7 @@ bool TOpenDialog::Execute() {
     BOOL confirmed;
     {
         ModalScope modal(owner);
-        confirmed = ShowHook ? ShowHook(ofn) : GetOpenFileNameA(&ofn);
+        confirmed = ShowHook ? ShowHook(ofn) : syslib::GetOpenFileNameA(&ofn);
     }
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
     if (!confirmed) return false;

@@ -2,7 +2,8 @@
 add_executable(player_probe ${CMAKE_CURRENT_SOURCE_DIR}/player_probe.cpp)
 target_link_libraries(player_probe PRIVATE user32 gdi32 shell32 winmm)
 math(EXPR limit "180 * ${PLAYER_WINE_TIME_FACTOR}")
-foreach(scenario play switch reopen failed-open no-device pause replay close-while-playing mp3 wma)
+foreach(scenario play switch reopen failed-open no-device pause replay close-while-playing mp3 wma
+                 lazy-libraries)
   add_test(NAME e2e_player_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/player_scenarios.sh $<TARGET_FILE:Player>
                    $<TARGET_FILE_DIR:wintool> ${scenario})

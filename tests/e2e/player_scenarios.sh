@@ -375,6 +375,22 @@ case "$scenario" in
     close_player
     ;;
 
+  lazy-libraries)
+    # The dialog's and the multimedia system's DLLs load when first needed, not at start-up.
+    tone "$work/a440.wav" 440 1
+    start_player
+    loaded() { wt modules Form1 | grep -xE 'comdlg32\.dll|winmm\.dll' | paste -sd' '; }
+    check "neither loaded at start-up" is "$(loaded)" ""
+    show_dialog >/dev/null
+    check "the dialog loaded comdlg32 only" is "$(loaded)" comdlg32.dll
+    probe settext "$(winpath "$work/a440.wav")" >/dev/null
+    probe ok >/dev/null
+    device_open() { field open "$(bar_state)"; }
+    check_soon "the chosen file opened" 1 device_open
+    check "opening it loaded winmm" is "$(loaded)" "comdlg32.dll winmm.dll"
+    close_player
+    ;;
+
   close-while-playing)
     # Closing the window while a file plays stops the sound as the program ends (the device is
     # closed; the 8 s file is cut well before its end) and exits with 0.

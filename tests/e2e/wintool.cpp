@@ -24,12 +24,15 @@
 //   boxicon T                 which system icon the message box T shows, read from the screen:
 //                             hand, exclamation, question, asterisk, none or unknown
 //   press T TEXT | pressid T ID | command T ID | settext T ID TEXT | gettext T ID
+//   modules T                 the DLLs loaded in T's process, lower-case file names, sorted
 //   version FILE              FILE's version resource as GetFileVersionInfo reads it
 //   icons FILE NAME SIZE...   for each SIZE, the width of the image that the system picks from
 //                             icon group NAME in FILE, once decoded (SIZE:WIDTH, 0 if undecodable)
 #include <windows.h>
+#include <psapi.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -246,6 +249,30 @@ static BOOL CALLBACK iconchild(HWND h, LPARAM lp) {
     return TRUE;
 }
 
+static int printModules(HWND h) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return 2;
+    HMODULE modules[512];
+    DWORD bytes = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &bytes)) {
+        CloseHandle(process);
+        return 2;
+    }
+    std::vector<std::string> names;
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+        wchar_t name[MAX_PATH] = L"";
+        if (!GetModuleBaseNameW(process, modules[i], name, MAX_PATH)) continue;
+        CharLowerW(name);
+        names.push_back(u8(name));
+    }
+    CloseHandle(process);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) printf("%s\n", n.c_str());
+    return 0;
+}
+
 int main() {
     int argc;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -291,6 +318,7 @@ int main() {
         EnumChildWindows(h, child, 0);
         return 0;
     }
+    if (cmd == L"modules") return printModules(h);
     if (cmd == L"state" || cmd == L"find") {
         printState(h);
         return 0;

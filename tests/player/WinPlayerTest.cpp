@@ -16,6 +16,7 @@
 #include "win/Form.h"
 #include "win/MediaPlayer.h"
 #include "win/OpenDialog.h"
+#include "win/SystemLibrary.h"
 
 namespace {
 
@@ -128,6 +129,30 @@ struct Bar {
 };
 
 constexpr unsigned Bit(TMPBtnType b) { return 1u << b; }
+
+TEST(SystemLibrary, FunctionsComeFromTheSystemFolderOrRaiseNamingWhatIsMissing) {
+    FARPROC found = syslib::Function("comdlg32.dll", "GetOpenFileNameA");
+    EXPECT_EQ(reinterpret_cast<void*>(found),
+              reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("comdlg32.dll"),
+                                                     "GetOpenFileNameA")));
+    struct Missing {
+        const char* dll;
+        const char* function;
+        const char* message;
+    };
+    const Missing cases[] = {
+        {"nosuchlib.dll", "F", "Cannot load the system library nosuchlib.dll (error 126)"},
+        {"winmm.dll", "NoSuchFunction", "The system library winmm.dll has no function NoSuchFunction"},
+    };
+    for (const Missing& c : cases) {
+        try {
+            syslib::Function(c.dll, c.function);
+            ADD_FAILURE() << c.dll << " " << c.function << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
 
 TEST_F(WinPlayer, BarKeepsSharedFramesWhenResized) {
     Bar bar;

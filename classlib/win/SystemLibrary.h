@@ -1,0 +1,21 @@
+// System functions that the program needs only once the user acts: the open-file dialog
+// (comdlg32) and the multimedia interface (winmm). Their DLLs load at the first call instead of
+// at start-up, where each would pull several more DLLs in before the window could show.
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+#include <mmsystem.h>
+
+namespace syslib {
+
+// The function NAME of the system DLL named DLL, which is loaded from the system folder on first
+// use (never a DLL of that name beside the program). Raises Exception naming the DLL, or the
+// function, when it cannot be had.
+FARPROC Function(const char* dll, const char* name);
+
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR parms);
+BOOL mciGetErrorStringA(MCIERROR code, LPSTR text, UINT size);
+
+}  // namespace syslib
