@@ -38,9 +38,10 @@ cmake --build "$build" -j "$(nproc)" || exit 1
 # What bitness can break: start-up to the window and back (exit code 0);
 # start-up errors with their texts and raise addresses; the engine DLL loaded at run time and a
 # missing one; a password-protected table; a sound heard at its pitch; an exception from a
-# handler in the loop's error box; Cyrillic text through the code pages; the Win32 suites.
+# handler in the loop's error box; Cyrillic text through the code pages; the release archive
+# unpacked and run as a user would; the Win32 suites.
 set32=(playlist_startup e2e_shell_startup_error e2e_shell_error_box e2e_player_play
-       e2e_list_cyrillic
+       e2e_list_cyrillic release_archive e2e_release_unpacked
        shell_win_tests player_win_tests list_control_tests playlist_win_tests engine_dll_tests)
 names=()
 for t in "${set32[@]}"; do

@@ -63,7 +63,12 @@ field() {
     echo ""
 }
 
-wt() { wine "$E2E_TOOLS/wintool.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# Every wine process of a scenario runs in the program's locale (E2E_ENV as e2e_start got it):
+# wine keeps one code page's font set per prefix, and a process of another code page starting
+# meanwhile swaps it, so that the program's text came out in a font without its letters.
+E2E_PROGRAM_ENV=""
+e2e_wine() { env ${E2E_PROGRAM_ENV:-} wine "$@"; }
+wt() { e2e_wine "$E2E_TOOLS/wintool.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
 # child_line TITLE CLASS: wintool's dump line of the first child of that window class.
 child_line() { wt dump "$1" | grep -m1 "class=\[$2\]"; }
@@ -144,6 +149,7 @@ e2e_start() {
     fi
     local exe
     exe=$(basename "$E2E_EXE")
+    E2E_PROGRAM_ENV=${E2E_ENV:-}
     (
         cd "$run" || exit 99
         if [ $# -gt 0 ]; then

@@ -19,7 +19,7 @@ check() {  # check DESCRIPTION COMMAND...
   if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
-probe() { timeout $((20 * ${WT_TIME_FACTOR:-1})) wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { timeout $((20 * ${WT_TIME_FACTOR:-1})) env ${E2E_PROGRAM_ENV:-} wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 bracketed() { sed -n "s/^$1=\\[\\(.*\\)\\]\$/\\1/p" <<<"$2"; }  # KEY=[text] lines
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
@@ -178,7 +178,13 @@ case "$scenario" in
     check "no read-only check box" is "$(field readonly_visible "$d")" 0
     listed() { probe files | paste -sd' '; }
     want=$(cd "$work" && ls | grep -iE '\.(mp3|wav|ogg|acc|wma)$' | LC_ALL=C sort | paste -sd' ')
-    check_soon "the dialog lists the files of the five patterns and no others" "$want" listed
+    # The names are read out of the dialog's memory, which qemu-user's processes do not lend
+    # to another process (the reads come back empty).
+    if [ "${WT_EMULATED:-0}" = 1 ]; then
+      log "not checked under emulation: the names the dialog lists"
+    else
+      check_soon "the dialog lists the files of the five patterns and no others" "$want" listed
+    fi
     probe settext "$(winpath "$work/a440.wav")" >/dev/null
     probe ok >/dev/null
     check "the file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh

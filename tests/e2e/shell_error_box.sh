@@ -17,7 +17,7 @@ check_eq "box text" "$(wt boxtext "$box")" "No MCI device open."
 check_eq "box owned by the task-bar window" "$(field owner "$(wt state "$box")")" "TApplication"
 check_eq "stop icon" "$(wt boxicon "$box")" "hand"
 check_eq "OK alone" "$(box_buttons "$box")" "1"
-enabled=$(wine "$E2E_TOOLS/wintool.exe" enabled Form1 2>/dev/null | tr -d '\r')
+enabled=$(wt enabled Form1)
 check_eq "main window disabled while the box is up" "$enabled" "enabled=0"
 wt pressid "$box" 1 >/dev/null
 wt gone "$box" "$(e2e_ms 5000)" || fail "box did not close"

@@ -78,14 +78,15 @@ wt_make_prefix() {  # wt_make_prefix SECONDS
 }
 
 # The wine for WT_ARCH (see the top), reached as plain wine/wineboot/wineserver; exports WT_ARCH,
-# WINEARCH and WT_TIME_FACTOR (time limits of tests are multiplied by it: emulated wine is slow).
+# WINEARCH, WT_TIME_FACTOR (time limits of tests are multiplied by it: emulated wine is slow) and
+# WT_EMULATED (1 under qemu-i386).
 wt_wine() {
     local arch=${WT_ARCH:-}
     if [ -z "$arch" ]; then
         arch=win32
         wt_wine64_only && arch=win64
     fi
-    export WT_TIME_FACTOR=1
+    export WT_TIME_FACTOR=1 WT_EMULATED=0
     case $arch in
         win64)
             [ -x /usr/lib/wine/wine64 ] || { wt_say "no wine64 installed"; return 1; }
@@ -100,6 +101,7 @@ wt_wine() {
                 wt_say "32-bit wine runs under qemu-i386 (this kernel runs no 32-bit programs)"
                 wt_shims /usr/lib/wine/wine /usr/lib/wine/wineserver64 "$WT_HOME/i386-userns.sh"
                 WT_TIME_FACTOR=8
+                export WT_EMULATED=1
             fi ;;
         *) wt_say "WT_ARCH must be win32 or win64, not $arch"; return 1 ;;
     esac
