@@ -20,22 +20,14 @@ TextConverter::TextConverter(unsigned from, unsigned to) : m_from(from), m_to(to
     }
 }
 
-void TextConverter::Append(std::string& out, std::string_view text) const {
+std::size_t TextConverter::AsciiRun(std::string_view text) {
     std::size_t plain = 0;
     while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80)
         ++plain;
-    out.append(text.data(), plain);  // ASCII is the same in every page we meet
-    if (plain == text.size())
-        return;
-    text.remove_prefix(plain);
-    if (!m_byByte) {
-        out += platform::ConvertText(m_from, m_to, text);
-        return;
-    }
-    // Room for the longest output of every byte, written in place, then cut to what was used.
-    const std::size_t at = out.size();
-    out.resize(at + text.size() * sizeof m_high[0].text);
-    char* p = out.data() + at;
+    return plain;
+}
+
+char* TextConverter::ByByte(char* p, std::string_view text) const {
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
@@ -46,7 +38,38 @@ void TextConverter::Append(std::string& out, std::string_view text) const {
             p += e.size;
         }
     }
+    return p;
+}
+
+void TextConverter::Append(std::string& out, std::string_view text) const {
+    const std::size_t plain = AsciiRun(text);
+    out.append(text.data(), plain);  // ASCII is the same in every page we meet
+    if (plain == text.size())
+        return;
+    text.remove_prefix(plain);
+    if (!m_byByte) {
+        out += platform::ConvertText(m_from, m_to, text);
+        return;
+    }
+    // Room for the longest output of every byte, written in place, then cut to what was used.
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * kMostPerByte);
+    char* p = ByByte(out.data() + at, text);
     out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+std::string_view TextConverter::Convert(std::string_view text, std::string& scratch) const {
+    if (AsciiRun(text) == text.size())
+        return text;
+    if (!m_byByte) {
+        scratch.clear();
+        Append(scratch, text);
+        return scratch;
+    }
+    if (scratch.size() < text.size() * kMostPerByte)
+        scratch.resize(text.size() * kMostPerByte);
+    const char* end = ByByte(scratch.data(), text);
+    return std::string_view(scratch.data(), static_cast<std::size_t>(end - scratch.data()));
 }
 
 std::string SystemText(std::string_view text, unsigned to) { return platform::SystemText(text, to); }

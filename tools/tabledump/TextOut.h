@@ -24,10 +24,18 @@ public:
     // 1252 natively); `to`: the output's.
     TextConverter(unsigned from, unsigned to);
     void Append(std::string& out, std::string_view text) const;
+    // The text converted: `text` itself when it is ASCII, else a view of `scratch`, which holds
+    // the result (and may be longer than it: it is kept large for the next call).
+    std::string_view Convert(std::string_view text, std::string& scratch) const;
 
 private:
+    static constexpr std::size_t kMostPerByte = 6;
+    static std::size_t AsciiRun(std::string_view text);
+    // Single-byte pages: the conversion written at `p` (room for kMostPerByte a byte).
+    char* ByByte(char* p, std::string_view text) const;
+
     struct Bytes {
-        char text[6];
+        char text[kMostPerByte];
         unsigned char size;
     };
     unsigned m_from;
