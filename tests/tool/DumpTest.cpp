@@ -2,7 +2,9 @@
 // conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Args.h"
@@ -166,3 +168,41 @@ TEST(TableDumpText, CodePagesToUtf8) {
     }
 }
 #endif
+
+// Table text is converted while it is escaped where the page allows: the result must be that
+// of converting first and escaping the converted text, in every form, specials next to
+// converted bytes included.
+TEST(TableDumpText, ConvertingWhileEscapingEqualsConvertingFirst) {
+    namespace format = tabledump::format;
+    const std::string values[] = {
+        "\xC3\xF0\xF3\xEF\xEF\xE0",
+        "a\t\xC3\\\xE9\"q,\r\n\x01\xFF",
+        "\"\xA8\"",
+        "\x98 plain, \x80",
+        "",
+    };
+    using Writer = char* (*)(char*, std::string_view, const format::HighBytes*);
+    const std::pair<const char*, Writer> forms[] = {
+        {"tsv", format::TsvCell}, {"csv", format::CsvCell}, {"json", format::JsonString}};
+    for (const unsigned codePage : {1251u, 866u, 437u, 1252u, 0u, 932u}) {
+        const TextConverter conv(codePage, kUtf8);
+        if (codePage == 437) {  // every byte has a character, none of them ASCII
+            EXPECT_NE(conv.Escaping(), nullptr);
+        }
+        for (const std::string& value : values) {
+            std::string converted, scratch;
+            conv.Append(converted, value);
+            EXPECT_EQ(conv.Convert(value, scratch), converted) << codePage;
+            for (const auto& [name, write] : forms) {
+                std::string expected(format::EscapedMax(converted.size()), '\0');
+                expected.resize(static_cast<std::size_t>(
+                    write(expected.data(), converted, nullptr) - expected.data()));
+                const format::HighBytes* high = conv.Escaping();
+                std::string fused(format::EscapedMax(std::max(value.size(), converted.size())), '\0');
+                fused.resize(static_cast<std::size_t>(
+                    write(fused.data(), high ? value : converted, high) - fused.data()));
+                EXPECT_EQ(fused, expected) << name << " " << codePage << " " << value;
+            }
+        }
+    }
+}

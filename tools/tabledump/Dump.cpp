@@ -135,19 +135,13 @@ public:
             Put(m_form == OutputForm::kCsv ? ',' : '\t');
         }
     }
-    // Text, escaped as the form needs.
-    void Text(std::string_view value) {
-        const std::size_t n = value.size();
+    // Text, escaped as the form needs; with `high`, converted on the way (see format).
+    void Text(std::string_view value, const format::HighBytes* high = nullptr) {
+        char* p = Room(format::EscapedMax(value.size()));
         switch (m_form) {
-        case OutputForm::kTsv:
-            Put(format::TsvCellMax(n), [&](char* p) { return format::TsvCell(p, value); });
-            break;
-        case OutputForm::kCsv:
-            Put(format::CsvCellMax(n), [&](char* p) { return format::CsvCell(p, value); });
-            break;
-        case OutputForm::kJson:
-            Put(format::JsonStringMax(n), [&](char* p) { return format::JsonString(p, value); });
-            break;
+        case OutputForm::kTsv: Done(format::TsvCell(p, value, high)); break;
+        case OutputForm::kCsv: Done(format::CsvCell(p, value, high)); break;
+        case OutputForm::kJson: Done(format::JsonString(p, value, high)); break;
         }
     }
     // Quote() marks the values that need no escaping (numbers, dates) which JSON takes as
@@ -261,7 +255,15 @@ private:
             m_p.Null();
             return;
         }
-        m_p.Text(m_text.Convert(std::string_view(cell.bytes, cell.length), m_value));
+        TableText(std::string_view(cell.bytes, cell.length));
+    }
+
+    // Text in the table's code page, converted and escaped in one pass where the page allows.
+    void TableText(std::string_view text) {
+        if (const format::HighBytes* high = m_text.Escaping())
+            m_p.Text(text, high);
+        else
+            m_p.Text(m_text.Convert(text, m_value));
     }
 
     // The engine's placeholder for a blob ("(Memo)", ...).
@@ -287,7 +289,7 @@ private:
         if (length == 0) {
             m_p.Null();
         } else if (text) {
-            m_p.Text(m_text.Convert(bytes, m_value));
+            TableText(bytes);
         } else {
             m_p.Quote();
             Put(format::Base64Max(length), [&](char* p) { return format::Base64(p, bytes); });

@@ -93,6 +93,23 @@ char* Copy(char* p, std::string_view text) {
     return p + text.size();
 }
 
+// A run that needs no escaping, converted when `high` is given.
+char* Run(char* p, std::string_view run, const HighBytes* high) {
+    if (!high)
+        return Copy(p, run);
+    for (const char c : run) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *p++ = c;
+        } else {
+            const HighBytes::Entry& e = high->high[b - 0x80];
+            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
+            p += e.size;
+        }
+    }
+    return p;
+}
+
 }  // namespace
 
 char* Int(char* p, int64_t v) { return std::to_chars(p, p + kIntMax, v).ptr; }
@@ -258,10 +275,10 @@ void Base64(std::string& out, std::string_view bytes) {
     AppendWith(out, Base64Max(bytes.size()), [&](char* p) { return Base64(p, bytes); });
 }
 
-char* TsvCell(char* p, std::string_view value) {
+char* TsvCell(char* p, std::string_view value, const HighBytes* high) {
     for (;;) {
         const std::size_t plain = PlainRun(value, kSpecial.tsv);
-        p = Copy(p, value.substr(0, plain));  // nearly every value is copied in one go
+        p = Run(p, value.substr(0, plain), high);  // nearly every value is copied in one go
         if (plain == value.size())
             return p;
         *p++ = '\\';
@@ -276,33 +293,33 @@ char* TsvCell(char* p, std::string_view value) {
 }
 
 void TsvCell(std::string& out, std::string_view value) {
-    AppendWith(out, TsvCellMax(value.size()), [&](char* p) { return TsvCell(p, value); });
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return TsvCell(p, value); });
 }
 
-char* CsvCell(char* p, std::string_view value) {
+char* CsvCell(char* p, std::string_view value, const HighBytes* high) {
     if (PlainRun(value, kSpecial.csv) == value.size())
-        return Copy(p, value);
+        return Run(p, value, high);
     *p++ = '"';
     for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
-        p = Copy(p, value.substr(0, quote + 1));
+        p = Run(p, value.substr(0, quote + 1), high);
         *p++ = '"';
         value.remove_prefix(quote + 1);
     }
-    p = Copy(p, value);
+    p = Run(p, value, high);
     *p++ = '"';
     return p;
 }
 
 void CsvCell(std::string& out, std::string_view value) {
-    AppendWith(out, CsvCellMax(value.size()), [&](char* p) { return CsvCell(p, value); });
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return CsvCell(p, value); });
 }
 
-char* JsonString(char* p, std::string_view value) {
+char* JsonString(char* p, std::string_view value, const HighBytes* high) {
     static const char kHex[] = "0123456789abcdef";
     *p++ = '"';
     for (;;) {
         const std::size_t plain = PlainRun(value, kSpecial.json);
-        p = Copy(p, value.substr(0, plain));
+        p = Run(p, value.substr(0, plain), high);
         if (plain == value.size())
             break;
         const char c = value[plain];
@@ -328,7 +345,7 @@ char* JsonString(char* p, std::string_view value) {
 }
 
 void JsonString(std::string& out, std::string_view value) {
-    AppendWith(out, JsonStringMax(value.size()), [&](char* p) { return JsonString(p, value); });
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return JsonString(p, value); });
 }
 
 }  // namespace tabledump::format

@@ -48,6 +48,16 @@ void Bcd(std::string& out, std::string_view text);
 char* Bcd(char* p, std::string_view text);
 constexpr std::size_t BcdMax(std::size_t n) { return n + 1; }
 
+// The conversion of a single-byte code page: the output of each byte 0x80..0xFF.
+struct HighBytes {
+    static constexpr std::size_t kMost = 6;  // bytes of output for one byte at most
+    struct Entry {
+        char text[kMost];
+        unsigned char size;
+    };
+    Entry high[128] = {};
+};
+
 void Hex(std::string& out, std::string_view bytes);
 char* Hex(char* p, std::string_view bytes);
 constexpr std::size_t HexMax(std::size_t n) { return 2 * n; }
@@ -55,17 +65,18 @@ void Base64(std::string& out, std::string_view bytes);
 char* Base64(char* p, std::string_view bytes);
 constexpr std::size_t Base64Max(std::size_t n) { return (n + 2) / 3 * 4; }
 
+// The escaping writers below take `high` (or null): bytes 0x80 and above are then written as it
+// says, converting while escaping. Its outputs must hold no ASCII, which could need escaping.
+constexpr std::size_t EscapedMax(std::size_t n) { return HighBytes::kMost * n + 2; }
+
 // A value in tab-separated output: backslash, tab, CR and LF written as \\, \t, \r, \n.
 void TsvCell(std::string& out, std::string_view value);
-char* TsvCell(char* p, std::string_view value);
-constexpr std::size_t TsvCellMax(std::size_t n) { return 2 * n; }
+char* TsvCell(char* p, std::string_view value, const HighBytes* high = nullptr);
 // A value in CSV (RFC 4180): quoted when it holds a comma, a quote, CR or LF; quotes doubled.
 void CsvCell(std::string& out, std::string_view value);
-char* CsvCell(char* p, std::string_view value);
-constexpr std::size_t CsvCellMax(std::size_t n) { return 2 * n + 2; }
+char* CsvCell(char* p, std::string_view value, const HighBytes* high = nullptr);
 // A JSON string, quotes included; bytes of 0x80 and above are copied as they are.
 void JsonString(std::string& out, std::string_view value);
-char* JsonString(char* p, std::string_view value);
-constexpr std::size_t JsonStringMax(std::size_t n) { return 6 * n + 2; }
+char* JsonString(char* p, std::string_view value, const HighBytes* high = nullptr);
 
 }  // namespace tabledump::format

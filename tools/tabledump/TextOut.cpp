@@ -13,10 +13,14 @@ TextConverter::TextConverter(unsigned from, unsigned to) : m_from(from), m_to(to
     m_byByte = platform::BuildByteTable(from, to, high);
     if (!m_byByte)
         return;
+    m_escaping = true;
     for (std::size_t i = 0; i < high.size(); ++i) {
-        const std::string& s = high[i].empty() || high[i].size() > sizeof m_high[i].text ? "?" : high[i];
-        std::memcpy(m_high[i].text, s.data(), s.size());
-        m_high[i].size = static_cast<unsigned char>(s.size());
+        format::HighBytes::Entry& e = m_high.high[i];
+        const std::string& s = high[i].empty() || high[i].size() > sizeof e.text ? "?" : high[i];
+        std::memcpy(e.text, s.data(), s.size());
+        e.size = static_cast<unsigned char>(s.size());
+        for (const char c : s)
+            m_escaping = m_escaping && static_cast<unsigned char>(c) >= 0x80;
     }
 }
 
@@ -33,7 +37,7 @@ char* TextConverter::ByByte(char* p, std::string_view text) const {
         if (b < 0x80) {
             *p++ = c;
         } else {
-            const Bytes& e = m_high[b - 0x80];
+            const format::HighBytes::Entry& e = m_high.high[b - 0x80];
             std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
             p += e.size;
         }
