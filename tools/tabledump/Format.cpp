@@ -55,27 +55,93 @@ DayDate CivilFourDigit(uint32_t dayNumber) {
     return {yoe + era * 400 + (month <= 2), month, doy - (153 * mp + 2) / 5 + 1};
 }
 
-// Bytes that need care in each output form.
+// Bytes that need care in each output form: every one is a control character or one of at
+// most two printable characters, which lets a word of eight bytes be cleared at once.
+struct Special {
+    bool byte[256] = {};
+    char printable[2] = {};
+};
 struct Specials {
-    bool tsv[256] = {};   // written as an escape
-    bool csv[256] = {};   // make the value quoted
-    bool json[256] = {};  // written as an escape
+    Special tsv;   // written as an escape
+    Special csv;   // make the value quoted
+    Special json;  // written as an escape
     constexpr Specials() {
-        tsv['\\'] = tsv['\t'] = tsv['\r'] = tsv['\n'] = true;
-        csv[','] = csv['"'] = csv['\r'] = csv['\n'] = true;
+        tsv.byte['\\'] = tsv.byte['\t'] = tsv.byte['\r'] = tsv.byte['\n'] = true;
+        tsv.printable[0] = tsv.printable[1] = '\\';
+        csv.byte[','] = csv.byte['"'] = csv.byte['\r'] = csv.byte['\n'] = true;
+        csv.printable[0] = ',';
+        csv.printable[1] = '"';
         for (int c = 0; c < 0x20; ++c)
-            json[c] = true;
-        json['"'] = json['\\'] = true;
+            json.byte[c] = true;
+        json.byte['"'] = json.byte['\\'] = true;
+        json.printable[0] = '"';
+        json.printable[1] = '\\';
     }
 };
 constexpr Specials kSpecial;
 
-// Length of the leading run of `value` that holds none of `special`.
-std::size_t PlainRun(std::string_view value, const bool (&special)[256]) {
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighs = 0x8080808080808080u;
+
+uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether some byte of `w` is zero.
+constexpr uint64_t HasZero(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+// Whether some byte of `w` may be special: a control character or one of the printable ones
+// (bytes of 0x80 and above are never special).
+bool MaybeSpecial(uint64_t w, const Special& special) {
+    const uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
+    return control | HasZero(w ^ (kOnes * static_cast<unsigned char>(special.printable[0]))) |
+           HasZero(w ^ (kOnes * static_cast<unsigned char>(special.printable[1])));
+}
+
+// Length of the leading run of `value` that holds no special byte.
+std::size_t PlainRun(std::string_view value, const Special& special) {
     std::size_t n = 0;
-    while (n < value.size() && !special[static_cast<unsigned char>(value[n])])
+    while (n + 8 <= value.size() && !MaybeSpecial(Word(value.data() + n), special))
+        n += 8;
+    while (n < value.size() && !special.byte[static_cast<unsigned char>(value[n])])
         ++n;
     return n;
+}
+
+char* Copy(char* p, std::string_view text) {
+    if (!text.empty())
+        std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// A run that needs no escaping, converted when `high` is given. Words of eight ASCII bytes
+// are copied whole.
+char* Run(char* p, std::string_view run, const HighBytes* high) {
+    if (!high)
+        return Copy(p, run);
+    std::size_t i = 0;
+    while (i < run.size()) {
+        if (i + 8 <= run.size()) {
+            const uint64_t w = Word(run.data() + i);
+            if (!(w & kHighs)) {
+                std::memcpy(p, &w, sizeof w);
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const auto b = static_cast<unsigned char>(run[i++]);
+        if (b < 0x80) {
+            *p++ = static_cast<char>(b);
+        } else {
+            const HighBytes::Entry& e = high->high[b - 0x80];
+            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
+            p += e.size;
+        }
+    }
+    return p;
 }
 
 // The string form of a writer: room for the most it writes, then cut to what it wrote.
@@ -85,29 +151,6 @@ void AppendWith(std::string& out, std::size_t most, Write write) {
     out.resize(at + most);
     char* end = write(out.data() + at);
     out.resize(static_cast<std::size_t>(end - out.data()));
-}
-
-char* Copy(char* p, std::string_view text) {
-    if (!text.empty())
-        std::memcpy(p, text.data(), text.size());
-    return p + text.size();
-}
-
-// A run that needs no escaping, converted when `high` is given.
-char* Run(char* p, std::string_view run, const HighBytes* high) {
-    if (!high)
-        return Copy(p, run);
-    for (const char c : run) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            *p++ = c;
-        } else {
-            const HighBytes::Entry& e = high->high[b - 0x80];
-            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
-            p += e.size;
-        }
-    }
-    return p;
 }
 
 }  // namespace
