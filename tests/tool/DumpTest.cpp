@@ -2,7 +2,14 @@
 // conversion.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +17,7 @@
 #include "Args.h"
 #include "Dump.h"
 #include "TextOut.h"
+#include "tablewriter/TableWriter.h"
 
 using namespace tabledump;
 
@@ -206,3 +214,67 @@ TEST(TableDumpText, ConvertingWhileEscapingEqualsConvertingFirst) {
         }
     }
 }
+
+#ifndef _WIN32
+// Records are read in batches (1,024 at a time for two fields): every record is shown once and
+// in order whether the table or the limit ends at a batch's edge, before it, or just after it.
+TEST(TableDumpRecords, EveryRecordOnceAcrossBatchesAndLimits) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tabledump-batches-" + std::to_string(getpid()) + ".DB"))
+                                 .string();
+    auto write = [&path](int records) {
+        tablewriter::Layout layout;
+        layout.fields = {{"Nom", tablewriter::FieldType::kLong},
+                         {"Track", tablewriter::FieldType::kAlpha, 20}};
+        layout.keyFields = 1;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        tablewriter::FileSink sink(f);
+        tablewriter::TableWriter writer(layout, sink, nullptr);
+        tablewriter::Record record(writer);
+        for (int i = 1; i <= records; ++i) {
+            record.SetInt(0, i);
+            record.SetText(1, "Track " + std::to_string(i));
+            ASSERT_EQ(writer.Append(record), tablewriter::Status::kOk);
+        }
+        ASSERT_EQ(writer.Finish(), tablewriter::Status::kOk);
+        ASSERT_TRUE(sink.Flush());
+        std::fclose(f);
+    };
+    // Nom of each record line after the column names.
+    auto noms = [&path](int64_t limit) {
+        Options options;
+        options.path = path;
+        options.limit = limit;
+        std::string password;
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(Dump(options, password, out, err), kExitOk);
+        std::rewind(out);
+        std::vector<int> result;
+        char line[256];
+        bool records = false;
+        while (std::fgets(line, sizeof line, out)) {
+            if (records)
+                result.push_back(std::atoi(line));
+            records = records || std::string(line) == "Nom\tTrack\n";
+        }
+        std::fclose(out);
+        std::fclose(err);
+        return result;
+    };
+    auto firsts = [](int n) {
+        std::vector<int> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            v[static_cast<std::size_t>(i)] = i + 1;
+        return v;
+    };
+    for (const int records : {1023, 1024, 1025, 2049}) {
+        write(records);
+        EXPECT_EQ(noms(-1), firsts(records)) << records;
+        for (const int limit : {1, 1023, 1024, 1025, 2048})
+            EXPECT_EQ(noms(limit), firsts(std::min(limit, records))) << records << " limit " << limit;
+    }
+    std::remove(path.c_str());
+}
+#endif
