@@ -5,6 +5,7 @@
 //                measures little more than memory bandwidth, is shown beside it
 //   engine scan  the engine benchmark's walk (bench/engine): per record the Nom value, the
 //                Track text and a move by one
+//   engine bulk read  every field of every record by dbe_cursor_read, as tabledump reads them
 //   tabledump    the real program, run as a child with its output sent to /dev/null (and with
 //                --json, and --csv); peak memory is the child's maximum resident set
 // Times are CPU time (user + system), best of five: the machine is shared, so wall time says
@@ -148,6 +149,46 @@ Run EngineScan(const std::string& path) {
     return result;
 }
 
+// Every field of every record decoded by bulk reads, as tabledump reads them: what is left of
+// its time beyond this is formatting and writing.
+Run EngineBulkRead(const std::string& path) {
+    Run result;
+    if (dbe_init(DBE_API_VERSION) != DBE_OK)
+        return result;
+    dbe_session s = nullptr;
+    dbe_database db = nullptr;
+    dbe_cursor c = nullptr;
+    (void)dbe_session_open(&s);
+    (void)dbe_database_open(s, nullptr, 0, &db);
+    const auto start = Clock::now();
+    const double cpuStart = SelfCpuSeconds();
+    dbe_table_info info{};
+    if (dbe_table_open(db, path.c_str(), nullptr, DBE_OPEN_READ_ONLY, &c) == DBE_OK &&
+        dbe_cursor_table_info(c, &info) == DBE_OK) {
+        constexpr uint32_t kBatch = 512;
+        const uint16_t fields = info.field_count;
+        std::vector<dbe_cell> cells(static_cast<std::size_t>(kBatch) * fields);
+        int64_t sum = 0;
+        uint32_t read = 0;
+        do {
+            if (dbe_cursor_read(c, 1, kBatch, DBE_READ_ADVANCE, nullptr, fields, cells.data(),
+                                nullptr, &read, nullptr) != DBE_OK)
+                break;
+            for (uint32_t i = 0; i < read * fields; ++i)
+                sum += cells[i].integer + cells[i].length;
+            result.count += read;
+        } while (read == kBatch);
+        g_sink = static_cast<uint64_t>(sum);
+        result.seconds = Seconds(start);
+        result.cpu = SelfCpuSeconds() - cpuStart;
+        (void)dbe_cursor_close(c);
+    }
+    (void)dbe_database_close(db);
+    (void)dbe_session_close(s);
+    (void)dbe_exit();
+    return result;
+}
+
 // The tool with its output to /dev/null; -1 in `count` when it failed.
 Run RunTool(const std::string& tool, const std::string& table, const char* option) {
     Run result;
@@ -207,11 +248,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         const char* options[] = {nullptr, "--json", "--csv"};
-        Run plain, wide, scan, dumps[3];
+        Run plain, wide, scan, bulk, dumps[3];
         for (int r = 0; r < kRuns; ++r) {
             KeepBest(plain, PlainRead(path, false), r);
             KeepBest(wide, PlainRead(path, true), r);
             KeepBest(scan, EngineScan(path), r);
+            KeepBest(bulk, EngineBulkRead(path), r);
             for (int o = 0; o < 3; ++o) {
                 const Run d = RunTool(tool, path, options[o]);
                 if (d.count != 1 && o == 0) {
@@ -221,10 +263,12 @@ int main(int argc, char** argv) {
                 KeepBest(dumps[o], d, r);  // an option the tool does not know shows as failed
             }
         }
-        if (scan.count != static_cast<uint64_t>(n)) {
-            std::fprintf(stderr, "the scan read %llu records of %d\n",
-                         static_cast<unsigned long long>(scan.count), n);
-            return 1;
+        for (const Run* r : {&scan, &bulk}) {
+            if (r->count != static_cast<uint64_t>(n)) {
+                std::fprintf(stderr, "the scan read %llu records of %d\n",
+                             static_cast<unsigned long long>(r->count), n);
+                return 1;
+            }
         }
         std::printf("\n%d records, %.1f MB file\n", n, plain.count / 1e6);
         std::printf("  %-22s %20s %8s %10s\n", "", "seconds", "ratio", "peak KiB");
@@ -242,6 +286,7 @@ int main(int argc, char** argv) {
         line("plain read", plain);
         line("  (sum vectorised)", wide);
         line("engine scan", scan);
+        line("engine bulk read", bulk);
         line("tabledump >/dev/null", dumps[0]);
         line("tabledump --json", dumps[1]);
         line("tabledump --csv", dumps[2]);

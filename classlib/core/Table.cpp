@@ -43,6 +43,11 @@ bool IsIntegerType(uint16_t t) {
            t == DBE_FT_DATE || t == DBE_FT_TIME;
 }
 
+// Types whose display text is the decimal integer.
+bool IsWholeNumberType(uint16_t t) {
+    return t == DBE_FT_SHORT || t == DBE_FT_LONG || t == DBE_FT_AUTOINC;
+}
+
 bool IsBlobType(uint16_t t) {
     return t == DBE_FT_MEMO || t == DBE_FT_BLOB || t == DBE_FT_FMTMEMO || t == DBE_FT_OLE ||
            t == DBE_FT_GRAPHIC;
@@ -221,6 +226,8 @@ void TTable::InternalClose() noexcept {
     }
     m_cursor = nullptr;
     m_fieldTypes.clear();
+    m_cells = {};
+    m_records = {};
 }
 
 void TTable::InternalFirst() {
@@ -244,6 +251,8 @@ int TTable::InternalMoveBy(int distance) {
     return moved;
 }
 
+// One read decodes the records' values into cells; display texts of Alpha, BCD and whole
+// numbers come from the cells too, the others from the engine on the raw record.
 void TTable::InternalFetch(int offset, int count, std::vector<TRecordData>& records,
                            int& currentIndex) {
     TSession& s = TSession::Default();
@@ -253,35 +262,48 @@ void TTable::InternalFetch(int offset, int count, std::vector<TRecordData>& reco
     currentIndex = -1;
     if (count <= 0)
         return;
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(count) * m_recordSize);
+    const std::size_t fieldCount = m_fieldTypes.size();
+    m_cells.resize(std::max(m_cells.size(), static_cast<std::size_t>(count) * fieldCount));
+    m_records.resize(std::max(m_records.size(), static_cast<std::size_t>(count) * m_recordSize));
     uint32_t fetched = 0;
     int32_t current = -1;
-    s.Check(api.cursor_fetch(cursor, offset, static_cast<uint32_t>(count), buffer.data(), &fetched,
-                             &current));
+    s.Check(api.cursor_read(cursor, offset, static_cast<uint32_t>(count), 0, nullptr,
+                            static_cast<uint16_t>(fieldCount), m_cells.data(), m_records.data(),
+                            &fetched, &current));
     const auto toAnsi = EnginePlatform().toAnsi;
-    std::string text(256, '\0');
+    std::string text;  // display texts from the engine, made when the first is needed
     records.resize(fetched);
     for (uint32_t r = 0; r < fetched; ++r) {
-        const void* rec = buffer.data() + static_cast<std::size_t>(r) * m_recordSize;
+        const void* rec = m_records.data() + static_cast<std::size_t>(r) * m_recordSize;
+        const dbe_cell* row = m_cells.data() + static_cast<std::size_t>(r) * fieldCount;
         TRecordData& out = records[r];
-        out.values.resize(m_fieldTypes.size());
-        out.displayTexts.resize(m_fieldTypes.size());
-        for (std::size_t f = 0; f < m_fieldTypes.size(); ++f) {
+        out.values.resize(fieldCount);
+        out.displayTexts.resize(fieldCount);
+        for (std::size_t f = 0; f < fieldCount; ++f) {
             const auto number = static_cast<uint16_t>(f + 1);
             const uint16_t type = m_fieldTypes[f];
-            dbe_value v{};
-            s.Check(api.record_value(cursor, rec, number, &v));
-            uint32_t length = 0;
-            int32_t blank = 0;
-            dbe_status st = api.record_text(cursor, rec, number, text.data(),
-                                            static_cast<uint32_t>(text.size()), &length, &blank);
-            if (st == DBE_E_BUFFER_TOO_SMALL) {
-                text.assign(length + 1, '\0');
-                st = api.record_text(cursor, rec, number, text.data(),
-                                     static_cast<uint32_t>(text.size()), &length, &blank);
+            const dbe_cell& v = row[f];
+            std::string display;
+            if (v.blank) {
+                // blank fields have no display text
+            } else if (type == DBE_FT_ALPHA || type == DBE_FT_BCD) {
+                display.assign(v.bytes, v.length);
+            } else if (IsWholeNumberType(type)) {
+                display = std::to_string(v.integer);
+            } else {
+                if (text.empty())
+                    text.assign(256, '\0');
+                uint32_t length = 0;
+                dbe_status st = api.record_text(cursor, rec, number, text.data(),
+                                                static_cast<uint32_t>(text.size()), &length, nullptr);
+                if (st == DBE_E_BUFFER_TOO_SMALL) {
+                    text.assign(length + 1, '\0');
+                    st = api.record_text(cursor, rec, number, text.data(),
+                                         static_cast<uint32_t>(text.size()), &length, nullptr);
+                }
+                s.Check(st);
+                display.assign(text.data(), length);
             }
-            s.Check(st);
-            std::string display(text.data(), length);
             if (toAnsi)
                 display = toAnsi(display, m_codePage);
             TFieldValue& value = out.values[f];
@@ -294,13 +316,8 @@ void TTable::InternalFetch(int offset, int count, std::vector<TRecordData>& reco
             } else if (IsIntegerType(type)) {
                 value = TFieldValue::FromInt(v.integer);
             } else if (type == DBE_FT_BYTES) {
-                std::string bytes(v.length, '\0');
-                uint32_t copied = 0, total = 0;
-                s.Check(api.record_bytes(cursor, rec, number, 0, bytes.data(), v.length, &copied,
-                                         &total));
-                bytes.resize(copied);
                 value.kind = TFieldValue::Kind::Bytes;
-                value.s = std::move(bytes);
+                value.s.assign(v.bytes, v.length);
             } else if (IsBlobType(type)) {
                 // Blob data stays in the memo file until someone asks for it.
                 value.kind = TFieldValue::Kind::Bytes;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <dbengine/dbengine.h>
+
 #include "core/DataSet.h"
 
 enum class TTableType { ttDefault, ttParadox, ttDBase, ttASCII };
@@ -68,4 +70,7 @@ private:
     unsigned m_codePage = 0;     // the table's code page for text conversion
     unsigned m_recordSize = 0;
     std::vector<uint16_t> m_fieldTypes;  // engine field types, in field order
+    // What InternalFetch reads into, kept from call to call.
+    std::vector<dbe_cell> m_cells;
+    std::vector<unsigned char> m_records;
 };

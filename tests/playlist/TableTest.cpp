@@ -228,6 +228,63 @@ TEST(Table, OtherFieldsTypesAndCapitalNamesServeAsWell) {
     EXPECT_EQ(rig.table->FieldByName("ID")->Value().i, 1);
 }
 
+// The window's values and display texts of every field type, blanks and zeros among them, are
+// those the engine gives record by record.
+TEST(Table, ValuesAndDisplayTextsOfEveryTypeAreTheEnginesOwn) {
+    using fixtures::Blank;
+    using fixtures::Int;
+    using fixtures::Real;
+    using fixtures::Text;
+    ScratchDir dir;
+    fixtures::TableSpec t;
+    t.fields = {{"Nom", 'I'},    {"Track", 'A', 20}, {"Born", 'D'}, {"Small", 'S'},
+                {"Cash", '$'},   {"Num", 'N'},       {"Flag", 'L'}, {"At", 'T'},
+                {"Stamp", '@'},  {"Dec", '#', 2},    {"Raw", 'Y', 4}, {"Note", 'M', 10},
+                {"Auto", '+'}};
+    t.keyFields = 1;
+    t.rows = {
+        {Int(1), Text("Alpha"), fixtures::Date(1996, 5, 4), Int(-5), Real(12.5), Real(-3.25),
+         Int(1), fixtures::Time(10, 30, 0), fixtures::Stamp(2020, 2, 1, 1, 0, 1), Text("123.45"),
+         Text("\xDE\xAD\xBE\xEF"), Text("short"), Int(7)},
+        {Int(2), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(), Blank(),
+         Blank(), Blank(), Blank()},
+        {Int(3), Text(""), fixtures::Date(1970, 1, 1), Int(0), Real(0), Real(0), Int(0),
+         fixtures::Time(0, 0, 0), fixtures::Stamp(1, 1, 1, 0, 0, 0), Text("-7.10"),
+         Text(std::string("\x01\x00\x00\x00", 4)), Blank(), Int(-2147483647)},
+    };
+    dir.Write(t);
+    Rig rig;
+    rig.table->Open();
+    ASSERT_EQ(rig.link.RecordCount(), 3);
+    TSession& session = TSession::Default();
+    const dbe_api& api = session.Api();
+    dbe_cursor c = nullptr;
+    ASSERT_EQ(api.table_open(session.Database(""), "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c),
+              DBE_OK);
+    for (int r = 0; r < 3; ++r) {
+        ASSERT_EQ(api.cursor_move(c, 1, nullptr), DBE_OK);
+        for (int f = 0; f < rig.table->FieldCount(); ++f) {
+            const TField& field = *rig.table->Fields(f);
+            const auto number = static_cast<uint16_t>(f + 1);
+            SCOPED_TRACE(field.FieldName() + " of record " + std::to_string(r + 1));
+            char text[256];
+            uint32_t length = 0;
+            ASSERT_EQ(api.cursor_text(c, number, text, sizeof text, &length, nullptr), DBE_OK);
+            EXPECT_EQ(rig.link.RecordDisplayText(r, field), std::string(text, length));
+            dbe_value v{};
+            ASSERT_EQ(api.cursor_value(c, number, &v), DBE_OK);
+            const TFieldValue value = rig.link.RecordValue(r, field);
+            EXPECT_EQ(value.IsNull(), v.blank != 0);
+            if (value.kind == TFieldValue::Kind::Integer) {
+                EXPECT_EQ(value.i, v.integer);
+            } else if (value.kind == TFieldValue::Kind::Float) {
+                EXPECT_EQ(value.f, v.number);
+            }
+        }
+    }
+    (void)api.cursor_close(c);
+}
+
 // Each failure to open: the exception class, the engine's first line, and a context line
 // naming the file.
 TEST(Table, OpenFailuresRaiseTheEnginesError) {

@@ -2,12 +2,22 @@
 // conversion.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Args.h"
 #include "Dump.h"
 #include "TextOut.h"
+#include "tablewriter/TableWriter.h"
 
 using namespace tabledump;
 
@@ -164,5 +174,107 @@ TEST(TableDumpText, CodePagesToUtf8) {
         conv.Append(out, c.bytes);
         EXPECT_EQ(out, "[" + c.utf8) << c.codePage;
     }
+}
+#endif
+
+// Table text is converted while it is escaped where the page allows: the result must be that
+// of converting first and escaping the converted text, in every form, specials next to
+// converted bytes included.
+TEST(TableDumpText, ConvertingWhileEscapingEqualsConvertingFirst) {
+    namespace format = tabledump::format;
+    const std::string values[] = {
+        "\xC3\xF0\xF3\xEF\xEF\xE0",
+        "a\t\xC3\\\xE9\"q,\r\n\x01\xFF",
+        "\"\xA8\"",
+        "\x98 plain, \x80",
+        "",
+    };
+    using Writer = char* (*)(char*, std::string_view, const format::HighBytes*);
+    const std::pair<const char*, Writer> forms[] = {
+        {"tsv", format::TsvCell}, {"csv", format::CsvCell}, {"json", format::JsonString}};
+    for (const unsigned codePage : {1251u, 866u, 437u, 1252u, 0u, 932u}) {
+        const TextConverter conv(codePage, kUtf8);
+        if (codePage == 437) {  // every byte has a character, none of them ASCII
+            EXPECT_NE(conv.Escaping(), nullptr);
+        }
+        for (const std::string& value : values) {
+            std::string converted, scratch;
+            conv.Append(converted, value);
+            EXPECT_EQ(conv.Convert(value, scratch), converted) << codePage;
+            for (const auto& [name, write] : forms) {
+                std::string expected(format::EscapedMax(converted.size()), '\0');
+                expected.resize(static_cast<std::size_t>(
+                    write(expected.data(), converted, nullptr) - expected.data()));
+                const format::HighBytes* high = conv.Escaping();
+                std::string fused(format::EscapedMax(std::max(value.size(), converted.size())), '\0');
+                fused.resize(static_cast<std::size_t>(
+                    write(fused.data(), high ? value : converted, high) - fused.data()));
+                EXPECT_EQ(fused, expected) << name << " " << codePage << " " << value;
+            }
+        }
+    }
+}
+
+#ifndef _WIN32
+// Records are read in batches (1,024 at a time for two fields): every record is shown once and
+// in order whether the table or the limit ends at a batch's edge, before it, or just after it.
+TEST(TableDumpRecords, EveryRecordOnceAcrossBatchesAndLimits) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tabledump-batches-" + std::to_string(getpid()) + ".DB"))
+                                 .string();
+    auto write = [&path](int records) {
+        tablewriter::Layout layout;
+        layout.fields = {{"Nom", tablewriter::FieldType::kLong},
+                         {"Track", tablewriter::FieldType::kAlpha, 20}};
+        layout.keyFields = 1;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        tablewriter::FileSink sink(f);
+        tablewriter::TableWriter writer(layout, sink, nullptr);
+        tablewriter::Record record(writer);
+        for (int i = 1; i <= records; ++i) {
+            record.SetInt(0, i);
+            record.SetText(1, "Track " + std::to_string(i));
+            ASSERT_EQ(writer.Append(record), tablewriter::Status::kOk);
+        }
+        ASSERT_EQ(writer.Finish(), tablewriter::Status::kOk);
+        ASSERT_TRUE(sink.Flush());
+        std::fclose(f);
+    };
+    // Nom of each record line after the column names.
+    auto noms = [&path](int64_t limit) {
+        Options options;
+        options.path = path;
+        options.limit = limit;
+        std::string password;
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(Dump(options, password, out, err), kExitOk);
+        std::rewind(out);
+        std::vector<int> result;
+        char line[256];
+        bool records = false;
+        while (std::fgets(line, sizeof line, out)) {
+            if (records)
+                result.push_back(std::atoi(line));
+            records = records || std::string(line) == "Nom\tTrack\n";
+        }
+        std::fclose(out);
+        std::fclose(err);
+        return result;
+    };
+    auto firsts = [](int n) {
+        std::vector<int> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            v[static_cast<std::size_t>(i)] = i + 1;
+        return v;
+    };
+    for (const int records : {1023, 1024, 1025, 2049}) {
+        write(records);
+        EXPECT_EQ(noms(-1), firsts(records)) << records;
+        for (const int limit : {1, 1023, 1024, 1025, 2048})
+            EXPECT_EQ(noms(limit), firsts(std::min(limit, records))) << records << " limit " << limit;
+    }
+    std::remove(path.c_str());
 }
 #endif

@@ -132,3 +132,31 @@ TEST(TableDumpFormat, CellsOfEachForm) {
         EXPECT_EQ(Out([&](std::string& s) { format::JsonString(s, c.value); }), c.json) << c.value;
     }
 }
+
+// Long values are scanned a word of eight bytes at a time: a special byte at any place in a
+// long value must be escaped as it is in a short one, among text and high bytes that are not.
+TEST(TableDumpFormat, SpecialBytesAtEveryPlaceOfALongValue) {
+    const std::string filler = "Title \xE9\xD0 \x01 of a song\x7F";  // 0x01: special in JSON only
+    const char specials[] = {'\\', '\t', '\r', '\n', ',', '"', '\0', '\x1F'};
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+        for (const char c : specials) {
+            const std::string head = filler.substr(0, at), tail = filler.substr(at);
+            const std::string value = head + c + tail, one(1, c);
+            const std::string tsv = Out([&](std::string& s) { format::TsvCell(s, value); });
+            EXPECT_EQ(tsv, head + Out([&](std::string& s) { format::TsvCell(s, one); }) + tail)
+                << at << " " << int(c);
+            const std::string csv = Out([&](std::string& s) { format::CsvCell(s, value); });
+            std::string quoted = Out([&](std::string& s) { format::CsvCell(s, one); });
+            if (quoted.size() > 1 && quoted.front() == '"')
+                quoted = "\"" + head + quoted.substr(1, quoted.size() - 2) + tail + "\"";
+            else
+                quoted = head + quoted + tail;
+            EXPECT_EQ(csv, quoted) << at << " " << int(c);
+            auto json = [](const std::string& v) {
+                const std::string quotedText = Out([&](std::string& s) { format::JsonString(s, v); });
+                return quotedText.substr(1, quotedText.size() - 2);
+            };
+            EXPECT_EQ(json(value), json(head) + json(one) + json(tail)) << at << " " << int(c);
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "Dump.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include <engineclient/ErrorStack.h>
@@ -79,10 +81,11 @@ struct Engine {
     }
 };
 
-// All output goes through one buffer, written out in large pieces.
+// All output goes through one buffer, written out in large pieces. Values are written straight
+// into it: the writer asks for room for the most it can write, then says where it ended.
 class Printer {
 public:
-    Printer(std::FILE* out, OutputForm form) : m_out(out), m_form(form) { m_buf.reserve(kChunk + 4096); }
+    Printer(std::FILE* out, OutputForm form) : m_out(out), m_form(form), m_buf(kChunk + 4096) {}
 
     bool Json() const { return m_form == OutputForm::kJson; }
 
@@ -97,55 +100,81 @@ public:
         }
     }
 
+    // Room for `most` bytes at the end of the output, to be followed by Done(end).
+    char* Room(std::size_t most) {
+        if (m_buf.size() - m_size < most) {
+            Flush();
+            if (m_buf.size() < most)
+                m_buf.resize(most);
+        }
+        return m_buf.data() + m_size;
+    }
+    void Done(const char* end) { m_size = static_cast<std::size_t>(end - m_buf.data()); }
+    // Writes with `write(char* p) -> end`, which writes at most `most` bytes.
+    template <class Write>
+    void Put(std::size_t most, Write write) {
+        Done(write(Room(most)));
+    }
+    void Put(std::string_view text) {
+        char* p = Room(text.size());
+        if (!text.empty())
+            std::memcpy(p, text.data(), text.size());
+        m_size += text.size();
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++m_size;
+    }
+
     // Starts the value of `column`: the separator before it, or its JSON key.
     void Begin(std::size_t column) {
         if (Json()) {
-            m_buf += column == 0 ? '{' : ',';
-            m_buf += m_keys[column];
+            Put(column == 0 ? '{' : ',');
+            Put(m_keys[column]);
         } else if (column) {
-            m_buf += m_form == OutputForm::kCsv ? ',' : '\t';
+            Put(m_form == OutputForm::kCsv ? ',' : '\t');
         }
     }
-    // Text, escaped as the form needs.
-    void Text(std::string_view value) {
+    // Text, escaped as the form needs; with `high`, converted on the way (see format).
+    void Text(std::string_view value, const format::HighBytes* high = nullptr) {
+        char* p = Room(format::EscapedMax(value.size()));
         switch (m_form) {
-        case OutputForm::kTsv: format::TsvCell(m_buf, value); break;
-        case OutputForm::kCsv: format::CsvCell(m_buf, value); break;
-        case OutputForm::kJson: format::JsonString(m_buf, value); break;
+        case OutputForm::kTsv: Done(format::TsvCell(p, value, high)); break;
+        case OutputForm::kCsv: Done(format::CsvCell(p, value, high)); break;
+        case OutputForm::kJson: Done(format::JsonString(p, value, high)); break;
         }
     }
-    // Values that need no escaping (numbers, dates) are formatted straight into the buffer;
-    // Quote() marks those that JSON takes as strings.
-    std::string& Raw() { return m_buf; }
+    // Quote() marks the values that need no escaping (numbers, dates) which JSON takes as
+    // strings.
     void Quote() {
         if (Json())
-            m_buf += '"';
+            Put('"');
     }
     void Null() {
         if (Json())
-            m_buf += "null";
+            Put("null");
     }
     void EndRow() {
         if (Json())
-            m_buf += '}';
-        m_buf += Json() ? kJsonEol : m_form == OutputForm::kCsv ? kCsvEol : kTsvEol;
-        if (m_buf.size() >= kChunk)
+            Put('}');
+        Put(Json() ? kJsonEol : m_form == OutputForm::kCsv ? kCsvEol : kTsvEol);
+        if (m_size >= kChunk)
             Flush();
     }
     void Row(std::initializer_list<std::string_view> cells) {
         std::size_t i = 0;
         for (const std::string_view c : cells) {
             if (i++)
-                m_buf += m_form == OutputForm::kCsv ? ',' : '\t';
+                Put(m_form == OutputForm::kCsv ? ',' : '\t');
             Text(c);
         }
         EndRow();
     }
-    void EmptyLine() { m_buf += m_form == OutputForm::kCsv ? kCsvEol : kTsvEol; }
+    void EmptyLine() { Put(m_form == OutputForm::kCsv ? kCsvEol : kTsvEol); }
     bool Flush() {
-        if (!m_buf.empty() && std::fwrite(m_buf.data(), 1, m_buf.size(), m_out) != m_buf.size())
+        if (m_size && std::fwrite(m_buf.data(), 1, m_size, m_out) != m_size)
             m_failed = true;
-        m_buf.clear();
+        m_size = 0;
         return !m_failed;
     }
 
@@ -153,7 +182,8 @@ private:
     static constexpr std::size_t kChunk = 1 << 16;
     std::FILE* m_out;
     OutputForm m_form;
-    std::string m_buf;
+    std::vector<char> m_buf;  // its size is the room; m_size bytes of it are output
+    std::size_t m_size = 0;
     std::vector<std::string> m_keys;
     bool m_failed = false;
 };
@@ -163,7 +193,13 @@ struct Column {
     uint16_t type = DBE_FT_UNKNOWN;
 };
 
-// Writes the values of the current record, each as its type asks.
+bool IsBlob(uint16_t type) {
+    return type == DBE_FT_MEMO || type == DBE_FT_FMTMEMO || type == DBE_FT_BLOB ||
+           type == DBE_FT_OLE || type == DBE_FT_GRAPHIC;
+}
+
+// Writes one record's values, each as its type asks, from the cells of a bulk read. Blob data
+// and placeholders come from the raw record, through the record calls.
 class RecordWriter {
 public:
     RecordWriter(const dbe_api& api, dbe_cursor cursor, const TextConverter& text, bool memo,
@@ -172,45 +208,41 @@ public:
         m_raw.resize(256);
     }
 
-    dbe_status Value(const Column& c) {
+    dbe_status Value(const Column& c, const dbe_cell& cell, const void* record) {
         switch (c.type) {
-        case DBE_FT_ALPHA: return Alpha(c.number);
-        case DBE_FT_BCD: return EngineText(c.number, true);
+        case DBE_FT_ALPHA: Alpha(cell); return DBE_OK;
+        case DBE_FT_BCD:
+            if (cell.blank)
+                m_p.Null();
+            else
+                Put(format::BcdMax(cell.length), [&](char* p) {
+                    return format::Bcd(p, std::string_view(cell.bytes, cell.length));
+                });
+            return DBE_OK;
         case DBE_FT_MEMO:
         case DBE_FT_FMTMEMO:
-            return m_memo ? Blob(c.number, true) : EngineText(c.number, false);
+            return m_memo ? Blob(record, c.number, true) : Placeholder(record, c.number);
         case DBE_FT_BLOB:
         case DBE_FT_OLE:
         case DBE_FT_GRAPHIC:
-            return m_p.Json() ? Blob(c.number, false) : EngineText(c.number, false);
-        case DBE_FT_BYTES: return Bytes(c.number);
+            return m_p.Json() ? Blob(record, c.number, false) : Placeholder(record, c.number);
+        case DBE_FT_BYTES: Bytes(cell); return DBE_OK;
         case DBE_FT_UNKNOWN: m_p.Null(); return DBE_OK;
-        default: return Typed(c);
+        default: Typed(c, cell); return DBE_OK;
         }
     }
 
 private:
-    dbe_status Text(uint16_t number, uint32_t& length, int32_t& blank) {
-        dbe_status st = m_api.cursor_text(m_cursor, number, m_raw.data(),
-                                          static_cast<uint32_t>(m_raw.size()), &length, &blank);
-        if (st == DBE_E_BUFFER_TOO_SMALL) {
-            m_raw.resize(static_cast<std::size_t>(length) + 1);
-            st = m_api.cursor_text(m_cursor, number, m_raw.data(),
-                                   static_cast<uint32_t>(m_raw.size()), &length, &blank);
-        }
-        return st;
-    }
-
-    // The whole value of a Bytes or blob field into m_raw.
-    dbe_status AllBytes(uint16_t number, uint32_t& length) {
+    // The whole data of a blob field into m_raw.
+    dbe_status AllBytes(const void* record, uint16_t number, uint32_t& length) {
         uint32_t copied = 0;
-        dbe_status st = m_api.cursor_bytes(m_cursor, number, 0, m_raw.data(),
+        dbe_status st = m_api.record_bytes(m_cursor, record, number, 0, m_raw.data(),
                                            static_cast<uint32_t>(m_raw.size()), &copied, &length);
         if (st == DBE_OK && length > copied) {
             m_raw.resize(length);
             uint32_t more = 0;
-            st = m_api.cursor_bytes(m_cursor, number, copied, m_raw.data() + copied, length - copied,
-                                    &more, &length);
+            st = m_api.record_bytes(m_cursor, record, number, copied, m_raw.data() + copied,
+                                    length - copied, &more, &length);
             if (st == DBE_OK && copied + more != length)
                 st = DBE_E_DAMAGED_MEMO;  // the value changed length between two reads
         }
@@ -218,113 +250,99 @@ private:
     }
 
     // An Alpha value is its bytes before the first NUL; none at all is blank.
-    dbe_status Alpha(uint16_t number) {
-        uint32_t copied = 0, length = 0;
-        if (const dbe_status st = m_api.cursor_bytes(m_cursor, number, 0, m_raw.data(),
-                                                     static_cast<uint32_t>(m_raw.size()), &copied,
-                                                     &length))
-            return st;
-        if (length == 0) {
+    void Alpha(const dbe_cell& cell) {
+        if (cell.length == 0) {
             m_p.Null();
-            return DBE_OK;
+            return;
         }
-        m_value.clear();
-        m_text.Append(m_value, std::string_view(m_raw.data(), copied));
-        m_p.Text(m_value);
-        return DBE_OK;
+        TableText(std::string_view(cell.bytes, cell.length));
     }
 
-    // The engine's display text: BCD digits exactly as stored (a bare point gets its zero),
-    // the placeholder of a blob.
-    dbe_status EngineText(uint16_t number, bool bcd) {
+    // Text in the table's code page, converted and escaped in one pass where the page allows.
+    void TableText(std::string_view text) {
+        if (const format::HighBytes* high = m_text.Escaping())
+            m_p.Text(text, high);
+        else
+            m_p.Text(m_text.Convert(text, m_value));
+    }
+
+    // The engine's placeholder for a blob ("(Memo)", ...).
+    dbe_status Placeholder(const void* record, uint16_t number) {
         uint32_t length = 0;
         int32_t blank = 0;
-        if (const dbe_status st = Text(number, length, blank))
+        if (const dbe_status st = m_api.record_text(m_cursor, record, number, m_raw.data(),
+                                                    static_cast<uint32_t>(m_raw.size()), &length,
+                                                    &blank))
             return st;
-        const std::string_view text(m_raw.data(), length);
         if (blank)
             m_p.Null();
-        else if (bcd)
-            format::Bcd(m_p.Raw(), text);
         else
-            m_p.Raw() += text;
+            m_p.Put(std::string_view(m_raw.data(), length));
         return DBE_OK;
     }
 
-    dbe_status Blob(uint16_t number, bool text) {
+    dbe_status Blob(const void* record, uint16_t number, bool text) {
         uint32_t length = 0;
-        if (const dbe_status st = AllBytes(number, length))
+        if (const dbe_status st = AllBytes(record, number, length))
             return st;
         const std::string_view bytes(m_raw.data(), length);
         if (length == 0) {
             m_p.Null();
         } else if (text) {
-            m_value.clear();
-            m_text.Append(m_value, bytes);
-            m_p.Text(m_value);
+            TableText(bytes);
         } else {
             m_p.Quote();
-            format::Base64(m_p.Raw(), bytes);
+            Put(format::Base64Max(length), [&](char* p) { return format::Base64(p, bytes); });
             m_p.Quote();
         }
         return DBE_OK;
     }
 
-    dbe_status Bytes(uint16_t number) {
-        dbe_value v{};
-        if (const dbe_status st = m_api.cursor_value(m_cursor, number, &v))
-            return st;
-        if (v.blank) {
+    void Bytes(const dbe_cell& cell) {
+        if (cell.blank) {
             m_p.Null();
-            return DBE_OK;
+            return;
         }
-        uint32_t length = 0;
-        if (const dbe_status st = AllBytes(number, length))
-            return st;
-        const std::string_view bytes(m_raw.data(), length);
+        const std::string_view bytes(cell.bytes, cell.length);
         m_p.Quote();
         if (m_p.Json())
-            format::Base64(m_p.Raw(), bytes);
+            Put(format::Base64Max(bytes.size()), [&](char* p) { return format::Base64(p, bytes); });
         else
-            format::Hex(m_p.Raw(), bytes);
+            Put(format::HexMax(bytes.size()), [&](char* p) { return format::Hex(p, bytes); });
         m_p.Quote();
-        return DBE_OK;
     }
 
-    dbe_status Typed(const Column& c) {
-        dbe_value v{};
-        if (const dbe_status st = m_api.cursor_value(m_cursor, c.number, &v))
-            return st;
+    void Typed(const Column& c, const dbe_cell& v) {
         if (v.blank) {
             m_p.Null();
-            return DBE_OK;
+            return;
         }
         const bool json = m_p.Json();
-        std::string& out = m_p.Raw();
         switch (c.type) {
         case DBE_FT_LOGICAL:
-            out += json ? (v.integer ? "true" : "false") : (v.integer ? "True" : "False");
+            m_p.Put(json ? (v.integer ? "true" : "false") : (v.integer ? "True" : "False"));
             break;
         case DBE_FT_DATE:
             m_p.Quote();
-            format::Date(out, v.integer);
+            Put(format::kDateMax, [&](char* p) { return format::Date(p, v.integer); });
             m_p.Quote();
             break;
         case DBE_FT_TIME:
             m_p.Quote();
-            format::Time(out, v.integer);
+            Put(format::kTimeMax, [&](char* p) { return format::Time(p, v.integer); });
             m_p.Quote();
             break;
-        case DBE_FT_TIMESTAMP:
-            m_value.clear();
-            if (format::Timestamp(m_value, v.number, json ? 'T' : ' ')) {
+        case DBE_FT_TIMESTAMP: {
+            char text[format::kTimestampMax];
+            if (const char* end = format::Timestamp(text, v.number, json ? 'T' : ' ')) {
                 m_p.Quote();
-                out += m_value;
+                m_p.Put(std::string_view(text, static_cast<std::size_t>(end - text)));
                 m_p.Quote();
             } else {
                 Number(v.number, format::NumberForm::kExact);
             }
             break;
+        }
         case DBE_FT_NUMBER:
             Number(v.number, format::NumberForm::kDisplay);
             break;
@@ -332,19 +350,23 @@ private:
             Number(v.number, format::NumberForm::kMoney);
             break;
         default:  // Short, Long, Autoincrement
-            format::Int(out, v.integer);
+            Put(format::kIntMax, [&](char* p) { return format::Int(p, v.integer); });
         }
-        return DBE_OK;
     }
 
     // JSON has no text for infinities and NaN: they are null there.
     void Number(double v, format::NumberForm display) {
-        if (!m_p.Json())
-            format::Number(m_p.Raw(), v, display);
-        else if (std::isfinite(v))
-            format::Number(m_p.Raw(), v, format::NumberForm::kExact);
-        else
+        if (m_p.Json() && !std::isfinite(v)) {
             m_p.Null();
+            return;
+        }
+        const format::NumberForm form = m_p.Json() ? format::NumberForm::kExact : display;
+        Put(format::kNumberMax, [&](char* p) { return format::Number(p, v, form); });
+    }
+
+    template <class Write>
+    void Put(std::size_t most, Write write) {
+        m_p.Put(most, write);
     }
 
     const dbe_api& m_api;
@@ -356,30 +378,55 @@ private:
     std::string m_value;
 };
 
-// Walks the table record by record from the first: memory stays at one record whatever the
-// table's size, and each block is read once.
+// Walks the table from the first record in batches of decoded values: each block is read once,
+// nothing is allocated per record, and memory stays at one batch whatever the table's size.
+// The raw records are copied out only when a blob field needs them.
 dbe_status PrintRecords(const dbe_api& api, dbe_cursor cursor, const std::vector<Column>& columns,
-                        RecordWriter& values, int64_t limit, Printer& p) {
+                        uint16_t recordSize, RecordWriter& values, int64_t limit, Printer& p) {
     if (limit == 0)
         return DBE_OK;
     dbe_status st = api.cursor_first(cursor);
     if (st == DBE_E_EOF)
         return DBE_OK;  // empty table
-    for (int64_t printed = 0; st == DBE_OK;) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            p.Begin(i);
-            if ((st = values.Value(columns[i])) != DBE_OK)
-                return st;
+    if (st != DBE_OK)
+        return st;
+    const std::size_t fieldCount = columns.size();
+    bool blobs = false;
+    for (const Column& c : columns)
+        blobs = blobs || IsBlob(c.type);
+    // About 64 KiB of cells a batch, and no more than 256 KiB of raw records.
+    uint32_t batch = static_cast<uint32_t>(
+        std::clamp<std::size_t>(2048 / std::max<std::size_t>(fieldCount, 1), 16, 1024));
+    if (blobs)
+        batch = std::clamp<uint32_t>((256u << 10) / std::max<uint32_t>(recordSize, 1), 1, batch);
+    std::vector<dbe_cell> cells(static_cast<std::size_t>(batch) * fieldCount);
+    std::vector<unsigned char> records(blobs ? static_cast<std::size_t>(batch) * recordSize : 0);
+    for (int32_t offset = 0;; offset = 1) {  // the first record, then the one after the last read
+        const uint32_t want = limit >= 0 && limit < batch ? static_cast<uint32_t>(limit) : batch;
+        uint32_t read = 0;
+        const dbe_status readStatus =
+            api.cursor_read(cursor, offset, want, DBE_READ_ADVANCE, nullptr,
+                            static_cast<uint16_t>(fieldCount), cells.data(),
+                            blobs ? records.data() : nullptr, &read, nullptr);
+        // The records decoded before a failure are shown before it is reported.
+        for (uint32_t r = 0; r < read; ++r) {
+            const dbe_cell* row = cells.data() + static_cast<std::size_t>(r) * fieldCount;
+            const void* record =
+                blobs ? records.data() + static_cast<std::size_t>(r) * recordSize : nullptr;
+            for (std::size_t i = 0; i < fieldCount; ++i) {
+                p.Begin(i);
+                if ((st = values.Value(columns[i], row[i], record)) != DBE_OK)
+                    return st;
+            }
+            p.EndRow();
         }
-        p.EndRow();
-        if (++printed == limit)
+        if (readStatus != DBE_OK)
+            return readStatus;
+        if (limit >= 0)
+            limit -= read;
+        if (read < want || limit == 0)
             return DBE_OK;
-        int32_t moved = 0;
-        st = api.cursor_move(cursor, 1, &moved);
-        if (st == DBE_OK && moved == 0)
-            return DBE_OK;  // that was the last record
     }
-    return st;
 }
 
 void PrintProperties(const dbe_table_info& info, bool codePageGiven, Printer& p) {
@@ -404,8 +451,7 @@ void PrintField(uint16_t number, const std::string& name, const dbe_field_desc& 
                d.is_key ? "key" : ""});
         return;
     }
-    std::string& out = p.Raw();
-    out += "{\"field\":";
+    std::string out = "{\"field\":";
     format::Int(out, number);
     out += ",\"name\":";
     format::JsonString(out, name);
@@ -415,6 +461,7 @@ void PrintField(uint16_t number, const std::string& name, const dbe_field_desc& 
     format::Int(out, d.size);
     out += d.is_key ? ",\"key\":true}" : ",\"key\":false}";
     out += kJsonEol;
+    p.Put(out);
 }
 
 }  // namespace
@@ -540,7 +587,8 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
             p.EndRow();
         }
         RecordWriter values(api, engine.cursor, text, options.memo, p);
-        if ((st = PrintRecords(api, engine.cursor, columns, values, options.limit, p)) != DBE_OK)
+        if ((st = PrintRecords(api, engine.cursor, columns, info.record_size, values, options.limit,
+                               p)) != DBE_OK)
             return fail(st);
     }
     if (!p.Flush() || std::fflush(out) != 0 || std::ferror(out)) {

@@ -39,213 +39,356 @@ void Civil(int64_t dayNumber, int64_t& year, unsigned& month, unsigned& day) {
     year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
 }
 
-// Bytes that need care in each output form.
+// The same for day numbers of years 1..9999 in 32-bit unsigned arithmetic, which is cheaper.
+constexpr uint32_t kLastFourDigitDay = 3652059;  // 9999-12-31
+struct DayDate {
+    uint32_t year, month, day;
+};
+DayDate CivilFourDigit(uint32_t dayNumber) {
+    const uint32_t z = dayNumber + 305;  // days since 0000-03-01
+    const uint32_t era = z / 146097;
+    const uint32_t doe = z - era * 146097;
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const uint32_t mp = (5 * doy + 2) / 153;
+    const uint32_t month = mp < 10 ? mp + 3 : mp - 9;
+    return {yoe + era * 400 + (month <= 2), month, doy - (153 * mp + 2) / 5 + 1};
+}
+
+// Bytes that need care in each output form: every one is a control character or one of at
+// most two printable characters, which lets a word of eight bytes be cleared at once.
+struct Special {
+    bool byte[256] = {};
+    char printable[2] = {};
+};
 struct Specials {
-    bool tsv[256] = {};   // written as an escape
-    bool csv[256] = {};   // make the value quoted
-    bool json[256] = {};  // written as an escape
+    Special tsv;   // written as an escape
+    Special csv;   // make the value quoted
+    Special json;  // written as an escape
     constexpr Specials() {
-        tsv['\\'] = tsv['\t'] = tsv['\r'] = tsv['\n'] = true;
-        csv[','] = csv['"'] = csv['\r'] = csv['\n'] = true;
+        tsv.byte['\\'] = tsv.byte['\t'] = tsv.byte['\r'] = tsv.byte['\n'] = true;
+        tsv.printable[0] = tsv.printable[1] = '\\';
+        csv.byte[','] = csv.byte['"'] = csv.byte['\r'] = csv.byte['\n'] = true;
+        csv.printable[0] = ',';
+        csv.printable[1] = '"';
         for (int c = 0; c < 0x20; ++c)
-            json[c] = true;
-        json['"'] = json['\\'] = true;
+            json.byte[c] = true;
+        json.byte['"'] = json.byte['\\'] = true;
+        json.printable[0] = '"';
+        json.printable[1] = '\\';
     }
 };
 constexpr Specials kSpecial;
 
-// Length of the leading run of `value` that holds none of `special`.
-std::size_t PlainRun(std::string_view value, const bool (&special)[256]) {
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighs = 0x8080808080808080u;
+
+uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether some byte of `w` is zero.
+constexpr uint64_t HasZero(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+// Whether some byte of `w` may be special: a control character or one of the printable ones
+// (bytes of 0x80 and above are never special).
+bool MaybeSpecial(uint64_t w, const Special& special) {
+    const uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
+    return control | HasZero(w ^ (kOnes * static_cast<unsigned char>(special.printable[0]))) |
+           HasZero(w ^ (kOnes * static_cast<unsigned char>(special.printable[1])));
+}
+
+// Length of the leading run of `value` that holds no special byte.
+std::size_t PlainRun(std::string_view value, const Special& special) {
     std::size_t n = 0;
-    while (n < value.size() && !special[static_cast<unsigned char>(value[n])])
+    while (n + 8 <= value.size() && !MaybeSpecial(Word(value.data() + n), special))
+        n += 8;
+    while (n < value.size() && !special.byte[static_cast<unsigned char>(value[n])])
         ++n;
     return n;
 }
 
-}  // namespace
-
-void Int(std::string& out, int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+char* Copy(char* p, std::string_view text) {
+    if (!text.empty())
+        std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
-void Date(std::string& out, int64_t dayNumber) {
+// A run that needs no escaping, converted when `high` is given. Words of eight ASCII bytes
+// are copied whole.
+char* Run(char* p, std::string_view run, const HighBytes* high) {
+    if (!high)
+        return Copy(p, run);
+    std::size_t i = 0;
+    while (i < run.size()) {
+        if (i + 8 <= run.size()) {
+            const uint64_t w = Word(run.data() + i);
+            if (!(w & kHighs)) {
+                std::memcpy(p, &w, sizeof w);
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const auto b = static_cast<unsigned char>(run[i++]);
+        if (b < 0x80) {
+            *p++ = static_cast<char>(b);
+        } else {
+            const HighBytes::Entry& e = high->high[b - 0x80];
+            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
+            p += e.size;
+        }
+    }
+    return p;
+}
+
+// The string form of a writer: room for the most it writes, then cut to what it wrote.
+template <class Write>
+void AppendWith(std::string& out, std::size_t most, Write write) {
+    const std::size_t at = out.size();
+    out.resize(at + most);
+    char* end = write(out.data() + at);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+}  // namespace
+
+char* Int(char* p, int64_t v) { return std::to_chars(p, p + kIntMax, v).ptr; }
+
+void Int(std::string& out, int64_t v) {
+    char buf[kIntMax];
+    out.append(buf, Int(buf, v));
+}
+
+char* Date(char* p, int64_t dayNumber) {
+    if (dayNumber >= 1 && dayNumber <= kLastFourDigitDay) {  // nearly every date
+        const DayDate c = CivilFourDigit(static_cast<uint32_t>(dayNumber));
+        std::memcpy(p, kPairs + 2 * (c.year / 100), 2);
+        std::memcpy(p + 2, kPairs + 2 * (c.year % 100), 2);
+        p[4] = '-';
+        std::memcpy(p + 5, kPairs + 2 * c.month, 2);
+        p[7] = '-';
+        std::memcpy(p + 8, kPairs + 2 * c.day, 2);
+        return p + 10;
+    }
     int64_t y = 0;
     unsigned m = 0, d = 0;
     Civil(dayNumber, y, m, d);
-    if (y >= 1 && y <= 9999) {  // nearly every date: ten characters in one go
+    if (y >= 1 && y <= 9999) {
         const auto year = static_cast<unsigned>(y);
-        char text[10];
-        std::memcpy(text, kPairs + 2 * (year / 100), 2);
-        std::memcpy(text + 2, kPairs + 2 * (year % 100), 2);
-        text[4] = '-';
-        std::memcpy(text + 5, kPairs + 2 * m, 2);
-        text[7] = '-';
-        std::memcpy(text + 8, kPairs + 2 * d, 2);
-        out.append(text, sizeof text);
-        return;
+        std::memcpy(p, kPairs + 2 * (year / 100), 2);
+        std::memcpy(p + 2, kPairs + 2 * (year % 100), 2);
+        p[4] = '-';
+        std::memcpy(p + 5, kPairs + 2 * m, 2);
+        p[7] = '-';
+        std::memcpy(p + 8, kPairs + 2 * d, 2);
+        return p + 10;
     }
-    char buf[32];
+    char buf[kDateMax];
     char* end = buf + sizeof buf;
-    char* p = DigitsBefore(end, d, 2);
-    *--p = '-';
-    p = DigitsBefore(p, m, 2);
-    *--p = '-';
-    p = DigitsBefore(p, y < 0 ? 0 - static_cast<uint64_t>(y) : static_cast<uint64_t>(y), 4);
-    *--p = y < 0 ? '-' : '+';
-    out.append(p, end);
+    char* q = DigitsBefore(end, d, 2);
+    *--q = '-';
+    q = DigitsBefore(q, m, 2);
+    *--q = '-';
+    q = DigitsBefore(q, y < 0 ? 0 - static_cast<uint64_t>(y) : static_cast<uint64_t>(y), 4);
+    *--q = y < 0 ? '-' : '+';
+    return Copy(p, std::string_view(q, static_cast<std::size_t>(end - q)));
 }
 
-void Time(std::string& out, int64_t ms) {
+void Date(std::string& out, int64_t dayNumber) {
+    char buf[kDateMax];
+    out.append(buf, Date(buf, dayNumber));
+}
+
+char* Time(char* p, int64_t ms) {
     uint64_t u = static_cast<uint64_t>(ms);
     if (ms < 0)  // not a time of day; shown, not hidden
         u = 0 - u;
     const uint64_t s = u / 1000;
-    char buf[40];
+    char buf[kTimeMax];
     char* end = buf + sizeof buf;
-    char* p = end;
+    char* q = end;
     if (u % 1000) {
-        p = DigitsBefore(p, u % 1000, 3);
-        *--p = '.';
+        q = DigitsBefore(q, u % 1000, 3);
+        *--q = '.';
     }
-    p = DigitsBefore(p, s % 60, 2);
-    *--p = ':';
-    p = DigitsBefore(p, s / 60 % 60, 2);
-    *--p = ':';
-    p = DigitsBefore(p, s / 3600, 2);
+    q = DigitsBefore(q, s % 60, 2);
+    *--q = ':';
+    q = DigitsBefore(q, s / 60 % 60, 2);
+    *--q = ':';
+    q = DigitsBefore(q, s / 3600, 2);
     if (ms < 0)
-        *--p = '-';
-    out.append(p, end);
+        *--q = '-';
+    return Copy(p, std::string_view(q, static_cast<std::size_t>(end - q)));
+}
+
+void Time(std::string& out, int64_t ms) {
+    char buf[kTimeMax];
+    out.append(buf, Time(buf, ms));
+}
+
+char* Timestamp(char* p, double ms, char separator) {
+    if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
+        return nullptr;
+    const auto whole = static_cast<int64_t>(std::floor(ms));
+    const int64_t day = whole >= 0 ? whole / 86400000 : -((-whole + 86399999) / 86400000);
+    p = Date(p, day);
+    *p++ = separator;
+    return Time(p, whole - day * 86400000);
 }
 
 bool Timestamp(std::string& out, double ms, char separator) {
-    if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
+    char buf[kTimestampMax];
+    const char* end = Timestamp(buf, ms, separator);
+    if (!end)
         return false;
-    const auto whole = static_cast<int64_t>(std::floor(ms));
-    const int64_t day = whole >= 0 ? whole / 86400000 : -((-whole + 86399999) / 86400000);
-    Date(out, day);
-    out += separator;
-    Time(out, whole - day * 86400000);
+    out.append(buf, static_cast<std::size_t>(end - buf));
     return true;
 }
 
-void Number(std::string& out, double v, NumberForm form) {
-    char buf[400];  // two decimals of the largest double
-    std::to_chars_result r{};
+char* Number(char* p, double v, NumberForm form) {
+    char* const end = p + kNumberMax;
     switch (form) {
-    case NumberForm::kDisplay:
-        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-        break;
-    case NumberForm::kMoney:
-        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-        break;
-    case NumberForm::kExact:
-        r = std::to_chars(buf, buf + sizeof buf, v);
-        break;
+    case NumberForm::kDisplay: return std::to_chars(p, end, v, std::chars_format::general, 15).ptr;
+    case NumberForm::kMoney: return std::to_chars(p, end, v, std::chars_format::fixed, 2).ptr;
+    case NumberForm::kExact: break;
     }
-    out.append(buf, r.ptr);
+    return std::to_chars(p, end, v).ptr;
 }
 
-void Bcd(std::string& out, std::string_view text) {
-    const bool negative = !text.empty() && text.front() == '-';
-    if (negative) {
-        out += '-';
+void Number(std::string& out, double v, NumberForm form) {
+    char buf[kNumberMax];
+    out.append(buf, Number(buf, v, form));
+}
+
+char* Bcd(char* p, std::string_view text) {
+    if (!text.empty() && text.front() == '-') {
+        *p++ = '-';
         text.remove_prefix(1);
     }
     if (!text.empty() && text.front() == '.')
-        out += '0';
-    out += text;
+        *p++ = '0';
+    return Copy(p, text);
 }
 
-void Hex(std::string& out, std::string_view bytes) {
+void Bcd(std::string& out, std::string_view text) {
+    AppendWith(out, BcdMax(text.size()), [&](char* p) { return Bcd(p, text); });
+}
+
+char* Hex(char* p, std::string_view bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
+        *p++ = kDigits[b >> 4];
+        *p++ = kDigits[b & 15];
     }
+    return p;
 }
 
-void Base64(std::string& out, std::string_view bytes) {
+void Hex(std::string& out, std::string_view bytes) {
+    AppendWith(out, HexMax(bytes.size()), [&](char* p) { return Hex(p, bytes); });
+}
+
+char* Base64(char* p, std::string_view bytes) {
     static const char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;
     auto at = [&bytes](std::size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
     for (; i + 3 <= bytes.size(); i += 3) {
         const uint32_t n = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        out += kAlphabet[n >> 18];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += kAlphabet[n & 63];
+        *p++ = kAlphabet[n >> 18];
+        *p++ = kAlphabet[(n >> 12) & 63];
+        *p++ = kAlphabet[(n >> 6) & 63];
+        *p++ = kAlphabet[n & 63];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 0)
-        return;
+        return p;
     const uint32_t n = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
+    *p++ = kAlphabet[n >> 18];
+    *p++ = kAlphabet[(n >> 12) & 63];
+    *p++ = rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    *p++ = '=';
+    return p;
+}
+
+void Base64(std::string& out, std::string_view bytes) {
+    AppendWith(out, Base64Max(bytes.size()), [&](char* p) { return Base64(p, bytes); });
+}
+
+char* TsvCell(char* p, std::string_view value, const HighBytes* high) {
+    for (;;) {
+        const std::size_t plain = PlainRun(value, kSpecial.tsv);
+        p = Run(p, value.substr(0, plain), high);  // nearly every value is copied in one go
+        if (plain == value.size())
+            return p;
+        *p++ = '\\';
+        switch (value[plain]) {
+        case '\\': *p++ = '\\'; break;
+        case '\t': *p++ = 't'; break;
+        case '\r': *p++ = 'r'; break;
+        default: *p++ = 'n'; break;
+        }
+        value.remove_prefix(plain + 1);
+    }
 }
 
 void TsvCell(std::string& out, std::string_view value) {
-    for (;;) {
-        const std::size_t plain = PlainRun(value, kSpecial.tsv);
-        out.append(value.data(), plain);  // nearly every value is copied in one go
-        if (plain == value.size())
-            return;
-        switch (value[plain]) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += "\\n"; break;
-        }
-        value.remove_prefix(plain + 1);
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return TsvCell(p, value); });
+}
+
+char* CsvCell(char* p, std::string_view value, const HighBytes* high) {
+    if (PlainRun(value, kSpecial.csv) == value.size())
+        return Run(p, value, high);
+    *p++ = '"';
+    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
+        p = Run(p, value.substr(0, quote + 1), high);
+        *p++ = '"';
+        value.remove_prefix(quote + 1);
     }
+    p = Run(p, value, high);
+    *p++ = '"';
+    return p;
 }
 
 void CsvCell(std::string& out, std::string_view value) {
-    if (PlainRun(value, kSpecial.csv) == value.size()) {
-        out += value;
-        return;
-    }
-    out += '"';
-    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
-        out.append(value.data(), quote + 1);
-        out += '"';
-        value.remove_prefix(quote + 1);
-    }
-    out += value;
-    out += '"';
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return CsvCell(p, value); });
 }
 
-void JsonString(std::string& out, std::string_view value) {
+char* JsonString(char* p, std::string_view value, const HighBytes* high) {
     static const char kHex[] = "0123456789abcdef";
-    out += '"';
+    *p++ = '"';
     for (;;) {
         const std::size_t plain = PlainRun(value, kSpecial.json);
-        out.append(value.data(), plain);
+        p = Run(p, value.substr(0, plain), high);
         if (plain == value.size())
             break;
         const char c = value[plain];
+        *p++ = '\\';
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
         default: {
             const auto b = static_cast<unsigned char>(c);
-            const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
-            out.append(escape, sizeof escape);
+            const char escape[] = {'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+            p = Copy(p, std::string_view(escape, sizeof escape));
         }
         }
         value.remove_prefix(plain + 1);
     }
-    out += '"';
+    *p++ = '"';
+    return p;
+}
+
+void JsonString(std::string& out, std::string_view value) {
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return JsonString(p, value); });
 }
 
 }  // namespace tabledump::format

@@ -13,17 +13,40 @@ TextConverter::TextConverter(unsigned from, unsigned to) : m_from(from), m_to(to
     m_byByte = platform::BuildByteTable(from, to, high);
     if (!m_byByte)
         return;
+    m_escaping = true;
     for (std::size_t i = 0; i < high.size(); ++i) {
-        const std::string& s = high[i].empty() || high[i].size() > sizeof m_high[i].text ? "?" : high[i];
-        std::memcpy(m_high[i].text, s.data(), s.size());
-        m_high[i].size = static_cast<unsigned char>(s.size());
+        format::HighBytes::Entry& e = m_high.high[i];
+        const std::string& s = high[i].empty() || high[i].size() > sizeof e.text ? "?" : high[i];
+        std::memcpy(e.text, s.data(), s.size());
+        e.size = static_cast<unsigned char>(s.size());
+        for (const char c : s)
+            m_escaping = m_escaping && static_cast<unsigned char>(c) >= 0x80;
     }
 }
 
-void TextConverter::Append(std::string& out, std::string_view text) const {
+std::size_t TextConverter::AsciiRun(std::string_view text) {
     std::size_t plain = 0;
     while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80)
         ++plain;
+    return plain;
+}
+
+char* TextConverter::ByByte(char* p, std::string_view text) const {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *p++ = c;
+        } else {
+            const format::HighBytes::Entry& e = m_high.high[b - 0x80];
+            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
+            p += e.size;
+        }
+    }
+    return p;
+}
+
+void TextConverter::Append(std::string& out, std::string_view text) const {
+    const std::size_t plain = AsciiRun(text);
     out.append(text.data(), plain);  // ASCII is the same in every page we meet
     if (plain == text.size())
         return;
@@ -34,19 +57,23 @@ void TextConverter::Append(std::string& out, std::string_view text) const {
     }
     // Room for the longest output of every byte, written in place, then cut to what was used.
     const std::size_t at = out.size();
-    out.resize(at + text.size() * sizeof m_high[0].text);
-    char* p = out.data() + at;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            *p++ = c;
-        } else {
-            const Bytes& e = m_high[b - 0x80];
-            std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
-            p += e.size;
-        }
-    }
+    out.resize(at + text.size() * kMostPerByte);
+    char* p = ByByte(out.data() + at, text);
     out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+std::string_view TextConverter::Convert(std::string_view text, std::string& scratch) const {
+    if (AsciiRun(text) == text.size())
+        return text;
+    if (!m_byByte) {
+        scratch.clear();
+        Append(scratch, text);
+        return scratch;
+    }
+    if (scratch.size() < text.size() * kMostPerByte)
+        scratch.resize(text.size() * kMostPerByte);
+    const char* end = ByByte(scratch.data(), text);
+    return std::string_view(scratch.data(), static_cast<std::size_t>(end - scratch.data()));
 }
 
 std::string SystemText(std::string_view text, unsigned to) { return platform::SystemText(text, to); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Format.h"
+
 namespace tabledump {
 
 constexpr unsigned kUtf8 = 65001;
@@ -24,16 +26,24 @@ public:
     // 1252 natively); `to`: the output's.
     TextConverter(unsigned from, unsigned to);
     void Append(std::string& out, std::string_view text) const;
+    // The text converted: `text` itself when it is ASCII, else a view of `scratch`, which holds
+    // the result (and may be longer than it: it is kept large for the next call).
+    std::string_view Convert(std::string_view text, std::string& scratch) const;
+    // The byte table for the escaping writers, which then convert while they escape; null when
+    // the page is not single-byte or some byte becomes ASCII.
+    const format::HighBytes* Escaping() const { return m_escaping ? &m_high : nullptr; }
 
 private:
-    struct Bytes {
-        char text[6];
-        unsigned char size;
-    };
+    static constexpr std::size_t kMostPerByte = format::HighBytes::kMost;
+    static std::size_t AsciiRun(std::string_view text);
+    // Single-byte pages: the conversion written at `p` (room for kMostPerByte a byte).
+    char* ByByte(char* p, std::string_view text) const;
+
     unsigned m_from;
     unsigned m_to;
     bool m_byByte = false;        // single-byte page: one table lookup per byte
-    Bytes m_high[128] = {};       // output for bytes 0x80..0xFF
+    bool m_escaping = false;      // no byte 0x80..0xFF becomes ASCII
+    format::HighBytes m_high;     // output for bytes 0x80..0xFF
 };
 
 // System text (file names as the engine got them) for a stream of code page `to`.
