@@ -10,7 +10,7 @@
 set -uo pipefail
 built_dir=$1 holdfile=$2 plwin=$3 fixtures=$4
 player_dir=${PLAYER_FILES:-$built_dir}
-source "$(dirname "$0")/../e2e/lib.sh"   # function_at, e2e_ms
+source "$(dirname "$0")/../../e2e/lib.sh"   # function_at, e2e_ms
 work=$(mktemp -d /tmp/playlist-e2e.XXXXXX)
 trap 'touch "$work/stop"; rm -rf "$work"' EXIT
 # WINE: the loader to use (ctest passes the tree's emulator); the program runs as on a Russian

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the start-up scenario tables in fixtures/ with pltable (the test fixtures' writer;
 # the committed files were made by pxlib, an independent writer, and hold the same records).
-# Usage: tests/playlist/make-fixtures.sh PLTABLE   (e.g. build/native/tests/playlist/pltable)
+# Usage: tests/classlib/data/make-fixtures.sh PLTABLE   (e.g. build/native/tests/classlib/data/pltable)
 set -euo pipefail
 pltable=${1:?path to pltable}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,4 +1,4 @@
-// Writes playlist tables for the start-up scenarios (tests/playlist/make-fixtures.sh):
+// Writes playlist tables for the start-up scenarios (tests/classlib/data/make-fixtures.sh):
 //
 //   pltable OUT.DB [--fields Nom:I,Track:A60] [--records N] [--keyed] [--password PW] [--codepage 1251]
 //

@@ -4,7 +4,7 @@
 # rules: no overwrite without --force, a held table, a failed write, titles the table cannot
 # take - each leaving the old table as it was.
 # Usage: mkplaylist_e2e.sh MKPLAYLIST TABLEDUMP
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../../e2e/lib.sh"
 maker=$(readlink -f "$1")
 dump=$(readlink -f "$2")
 command -v ffmpeg >/dev/null || fail "ffmpeg is needed (scripts/setup.sh installs it)"
