@@ -11,17 +11,10 @@
 #include <vector>
 
 #include "OwnWriter.h"
+#include "ScratchDir.h"
 #include "player/version.h"
 
 namespace {
-
-std::string TempDir() {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    std::string dir = std::string(base) + "dbe-dll-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir;
-}
 
 class DllTest : public ::testing::Test {
 protected:
@@ -39,8 +32,7 @@ protected:
         ASSERT_EQ(api->init(DBE_API_VERSION), DBE_OK);
         ASSERT_EQ(api->session_open(&session), DBE_OK);
         ASSERT_EQ(api->database_open(session, "", 0, &db), DBE_OK);
-        dir = TempDir();
-        ASSERT_EQ(api->database_set_directory(db, dir.c_str()), DBE_OK);
+        ASSERT_EQ(api->database_set_directory(db, dir.path().c_str()), DBE_OK);
 
         fixtures::TableSpec t;
         t.codePage = 1251;
@@ -50,14 +42,12 @@ protected:
             t.rows.push_back({fixtures::Int(i), fixtures::Text("Track " + std::to_string(i)),
                               i % 3 ? fixtures::Int(i) : fixtures::Blank()});
         t.rows[41][1] = fixtures::Text("\xCF\xE5\xF1\xED\xFF");  // a Cyrillic title
-        ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\PL.DB", t));
+        ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
     }
     void TearDown() override {
         if (api) {
             EXPECT_EQ(api->exit(), DBE_OK);
         }
-        DeleteFileA((dir + "\\PL.DB").c_str());
-        RemoveDirectoryA(dir.c_str());
         if (m_module) FreeLibrary(m_module);
     }
     std::string Text(dbe_cursor c, uint16_t field) {
@@ -70,7 +60,7 @@ protected:
     const dbe_api* api = nullptr;
     dbe_session session = nullptr;
     dbe_database db = nullptr;
-    std::string dir;
+    test_support::ScratchDir dir{"dbe-dll"};
 
 private:
     HMODULE m_module = nullptr;
@@ -131,10 +121,10 @@ TEST_F(DllTest, CodePagesTheSystemKnows) {
     t.sortOrder = 0;
     t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}};
     t.rows = {{fixtures::Int(1), fixtures::Text("x")}, {fixtures::Int(2), fixtures::Text("\x9Elu\x9Dou\xE8k\xFD")}};
-    ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\CE.DB", t));
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir / "CE.DB", t));
     t.codePage = 932;
     t.rows = {{fixtures::Int(1), fixtures::Text("ab\x83\x61z")}, {fixtures::Int(2), fixtures::Text("AB\x83\x41Z")}};
-    ASSERT_TRUE(fixtures::WriteOwnTable(dir + "\\JA.DB", t));
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir / "JA.DB", t));
     dbe_cursor c;
     ASSERT_EQ(api->table_open(db, "CE.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
     const uint32_t prefixNoCase = DBE_MATCH_PREFIX | DBE_MATCH_NOCASE;
@@ -148,8 +138,6 @@ TEST_F(DllTest, CodePagesTheSystemKnows) {
     ASSERT_EQ(api->cursor_locate_text(c, 2, "ab\x83\x41z", 5, 0, DBE_MATCH_NOCASE), DBE_OK);
     EXPECT_EQ(Text(c, 1), "2");  // the trail byte 0x61 of record 1 is no 'a'
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
-    DeleteFileA((dir + "\\CE.DB").c_str());
-    DeleteFileA((dir + "\\JA.DB").c_str());
 }
 
 TEST_F(DllTest, AnswersItsVersion) {
@@ -167,7 +155,7 @@ TEST_F(DllTest, ErrorsAreStatusesWithContext) {
     ASSERT_EQ(api->error_get(1, &e), DBE_OK);
     EXPECT_NE(std::string(e.context).find("MISSING.DB"), std::string::npos) << e.context;
     // Read-only attribute: asked for read/write, the engine says read-only.
-    const std::string path = dir + "\\PL.DB";
+    const std::string path = dir / "PL.DB";
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_E_READ_ONLY);
     EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
@@ -175,7 +163,7 @@ TEST_F(DllTest, ErrorsAreStatusesWithContext) {
 }
 
 TEST_F(DllTest, AFolderAndAWrongPasswordHaveTheirOwnAnswers) {
-    const std::string folder = dir + "\\FOLDER.DB";
+    const std::string folder = dir / "FOLDER.DB";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     dbe_cursor c;
     EXPECT_EQ(api->table_open(db, "FOLDER.DB", nullptr, 0, &c), DBE_E_IS_DIRECTORY);
@@ -185,7 +173,7 @@ TEST_F(DllTest, AFolderAndAWrongPasswordHaveTheirOwnAnswers) {
     t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}};
     t.rows = {{fixtures::Int(1), fixtures::Text("One")}};
     t.password = "Tajna-7";
-    const std::string path = dir + "\\SECRET.DB";
+    const std::string path = dir / "SECRET.DB";
     ASSERT_TRUE(fixtures::WriteOwnTable(path, t));
     EXPECT_EQ(api->table_open(db, "SECRET.DB", nullptr, 0, &c), DBE_E_INSUFFICIENT_RIGHTS);
     ASSERT_EQ(api->session_add_password(session, "tajna-7"), DBE_OK);
@@ -196,11 +184,10 @@ TEST_F(DllTest, AFolderAndAWrongPasswordHaveTheirOwnAnswers) {
     ASSERT_EQ(api->cursor_first(c), DBE_OK);
     EXPECT_EQ(Text(c, 2), "One");
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
-    DeleteFileA(path.c_str());
 }
 
 TEST_F(DllTest, ATableOpenedWithoutSharingElsewhereIsHeld) {
-    const std::string path = dir + "\\PL.DB";
+    const std::string path = dir / "PL.DB";
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -2,29 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 
 namespace enginetest {
-
-ScratchDir::ScratchDir() {
-    std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        auto p = base / ("dbe-test-" + std::to_string(rd()));
-        if (std::filesystem::create_directory(p)) {
-            m_path = p.string();
-            break;
-        }
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_path, ec);
-}
 
 Engine::Engine(const std::string& directory) {
     EXPECT_EQ(dbe_init(DBE_API_VERSION), DBE_OK);

@@ -1,4 +1,5 @@
-// Shared helpers for the engine tests: a scratch directory and an engine session over it.
+// Shared helpers for the engine tests: an engine session over a (scratch) directory, tables
+// of every field type, reading the error stack and the fields.
 #pragma once
 #include <dbengine/dbengine.h>
 #include <gtest/gtest.h>
@@ -6,23 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "TableSpec.h"
 
 namespace enginetest {
 
-// A fresh directory under the system temp dir, removed with its files at destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using test_support::ScratchDir;
 
 // Engine + session + standard database pointed at a directory.
 class Engine {

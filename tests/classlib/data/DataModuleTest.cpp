@@ -3,6 +3,7 @@
 // field linking errors; destruction closes the table and clears the list's source.
 #include <gtest/gtest.h>
 
+#include "ExpectThrow.h"
 #include "TestSupport.h"
 #include "core/ClassRegistry.h"
 #include "core/DataModule.h"
@@ -173,13 +174,10 @@ TEST(DataModule, MissingListFieldsEndCreationAndTheModuleGoesAgain) {
         t.fields = c.fields;
         dir.Write(t);
         Rig rig;
-        try {
-            rig.CreateModule();
-            ADD_FAILURE() << "created";
-        } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(test_support::Throws<EDatabaseError>([&] { rig.CreateModule(); }, [&](const EDatabaseError& e) {
             EXPECT_STREQ(e.ClassName(), "EDatabaseError");
             EXPECT_EQ(e.Message(), c.message);
-        }
+        }));
         EXPECT_EQ(rig.module, nullptr);
         EXPECT_FALSE(rig.List().link.Active());
         EXPECT_EQ(rig.List().link.DataSource(), nullptr);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ExpectThrow.h"
 #include "TestSupport.h"
 #include "core/DataLink.h"
 #include "core/DataSource.h"
@@ -13,6 +14,8 @@
 #include "core/Table.h"
 
 using namespace playlist_test;
+using test_support::Throws;
+using test_support::ThrowsWithMessage;
 
 namespace {
 
@@ -241,20 +244,20 @@ TEST(Table, OpenFailuresRaiseTheEnginesError) {
         {"truncated header",
          [](const ScratchDir& d) {
              d.Write(Playlist(10));
-             std::filesystem::resize_file(d.File("PL.DB"), 40);
+             std::filesystem::resize_file(d / "PL.DB", 40);
          },
          "The table is damaged"},
         {"record size overwritten",
          [](const ScratchDir& d) {
              d.Write(Playlist(10));
-             std::fstream f(d.File("PL.DB"), std::ios::in | std::ios::out | std::ios::binary);
+             std::fstream f(d / "PL.DB", std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(0);
              f.put('\x07');
          },
          "The table is damaged"},
         {"not a table",
          [](const ScratchDir& d) {
-             std::ofstream f(d.File("PL.DB"), std::ios::binary);
+             std::ofstream f(d / "PL.DB", std::ios::binary);
              f << std::string(3000, 'x');
          },
          "The table "},
@@ -264,15 +267,12 @@ TEST(Table, OpenFailuresRaiseTheEnginesError) {
         ScratchDir dir;
         c.prepare(dir);
         Rig rig;
-        try {
-            rig.table->Open();
-            ADD_FAILURE() << "opened";
-        } catch (const EDBEngineError& e) {
-            EXPECT_EQ(std::string(e.ClassName()), "EDBEngineError");
+        EXPECT_TRUE(Throws<EDBEngineError>([&] { rig.table->Open(); }, [&](const EDBEngineError& e) {
+            EXPECT_STREQ(e.ClassName(), "EDBEngineError");
             EXPECT_EQ(e.Message().rfind(c.firstLine, 0), 0u) << e.Message();
             EXPECT_NE(e.Message().find("PL.DB"), std::string::npos) << e.Message();
             EXPECT_FALSE(e.Errors().empty());
-        }
+        }));
         EXPECT_FALSE(rig.table->Active());
         EXPECT_FALSE(rig.link.Active());
         EXPECT_EQ(rig.link.activeChanges, 0);
@@ -301,12 +301,10 @@ TEST(Table, TableTypeFromTheNameOrAsSet) {
         Rig rig;
         rig.table->SetTableName(c.name);
         rig.table->SetTableType(c.type);
-        try {
-            rig.table->Open();
-            EXPECT_STREQ(c.message, "");
-        } catch (const EDBEngineError& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        if (*c.message)
+            EXPECT_TRUE(ThrowsWithMessage<EDBEngineError>([&] { rig.table->Open(); }, c.message));
+        else
+            EXPECT_NO_THROW(rig.table->Open());
     }
 }
 
@@ -315,7 +313,7 @@ TEST(Table, WriteProtectedTableOpensReadOnlyWithoutError) {
     dir.Write(Playlist(5));
     {
         // header byte 0x38: the table's write-protect flag
-        std::fstream f(dir.File("PL.DB"), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(dir / "PL.DB", std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(0x38);
         f.put('\x01');
     }
@@ -369,14 +367,11 @@ TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
     {
         Rig rig;  // new session: the password is gone
         AnswerWith({"wrong"});
-        try {
-            rig.table->Open();
-            ADD_FAILURE() << "opened";
-        } catch (const EDBEngineError& e) {
+        EXPECT_TRUE(Throws<EDBEngineError>([&] { rig.table->Open(); }, [](const EDBEngineError& e) {
             // a cancel reports the engine's last answer: to the wrong password tried before it
             EXPECT_EQ(e.ErrorCode(), DBE_E_WRONG_PASSWORD);
             EXPECT_EQ(e.Message().rfind("Wrong password", 0), 0u) << e.Message();
-        }
+        }));
         EXPECT_EQ(g_asked, 2);
         EXPECT_FALSE(rig.table->Active());
     }
@@ -431,22 +426,17 @@ TEST(Table, EngineThatCannotStartRaisesTheInitialisationError) {
     TComponent owner(nullptr);
     auto* table = new TTable(&owner);
     table->SetTableName("PL.DB");
-    try {
-        table->Open();
-        ADD_FAILURE() << "opened";
-    } catch (const EDBEngineError& e) {
-        EXPECT_EQ(e.Message(),
-                  "An error occurred while the database engine was being initialised (error $0109)");
-    }
+    EXPECT_TRUE(ThrowsWithMessage<EDBEngineError>(
+        [&] { table->Open(); }, "An error occurred while the database engine was being initialised (error $0109)"));
     EXPECT_FALSE(TSession::Running());
 }
 
 TEST(Table, ReadingNeverChangesTheFile) {
     ScratchDir dir;
     dir.Write(Playlist(300));
-    const std::string before = ReadFile(dir.File("PL.DB"));
+    const std::string before = ReadFile(dir / "PL.DB");
     struct stat st0 {};
-    stat(dir.File("PL.DB").c_str(), &st0);
+    stat((dir / "PL.DB").c_str(), &st0);
     {
         Rig rig;
         rig.table->Open();
@@ -455,11 +445,11 @@ TEST(Table, ReadingNeverChangesTheFile) {
         rig.table->Close();
     }
     struct stat st1 {};
-    stat(dir.File("PL.DB").c_str(), &st1);
-    EXPECT_EQ(ReadFile(dir.File("PL.DB")), before);
+    stat((dir / "PL.DB").c_str(), &st1);
+    EXPECT_EQ(ReadFile(dir / "PL.DB"), before);
     EXPECT_EQ(st0.st_mtim.tv_sec, st1.st_mtim.tv_sec);
     EXPECT_EQ(st0.st_mtim.tv_nsec, st1.st_mtim.tv_nsec);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("PDOXUSRS.LCK")));
+    EXPECT_FALSE(std::filesystem::exists(dir / "PDOXUSRS.LCK"));
 }
 
 // A block that turns out damaged only when the cursor gets there: the move raises the engine's
@@ -471,7 +461,7 @@ TEST(Table, DamagedLaterBlockRaisesOnTheMoveAndTheDataSetGoesOn) {
     dir.Write(t);
     {
         // block 5's "next block" link points far past the end of the file
-        std::fstream f(dir.File("PL.DB"), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(dir / "PL.DB", std::ios::in | std::ios::out | std::ios::binary);
         f.seekg(2);
         const int header = f.get() | (f.get() << 8);
         f.seekp(header + 4 * 1024);

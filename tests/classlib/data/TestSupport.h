@@ -29,11 +29,11 @@ inline fixtures::TableSpec Playlist(int n, bool keyed = true) {
 }
 
 // The scratch directory, plus writing fixture tables into it with pxlib.
-class ScratchDir : public fixtures::ScratchDir {
+class ScratchDir : public test_support::CurrentScratchDir {
 public:
-    ScratchDir() : fixtures::ScratchDir("playlist-test") {}
+    ScratchDir() : CurrentScratchDir("playlist-test") {}
     void Write(const fixtures::TableSpec& spec, const std::string& name = "PL.DB") const {
-        const std::string err = fixtures::WritePxlibTable(File(name), spec);
+        const std::string err = fixtures::WritePxlibTable(*this / name, spec);
         if (!err.empty())
             throw std::runtime_error(err);
     }

@@ -7,8 +7,10 @@
 
 #include <string>
 
+#include "ExpectThrow.h"
 #include "OwnWriter.h"
 #include "Playlist.h"
+#include "ScratchDir.h"
 #include "core/DataLink.h"
 #include "core/DataSource.h"
 #include "core/Engine.h"
@@ -21,15 +23,6 @@ namespace {
 // The library's start-up does not run in a test: hand data access its Windows part here.
 const bool g_platformHanded = (EnginePlatform() = WindowsEnginePlatform(), true);
 
-std::string ToAnsi(const std::wstring& w) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-    return s;
-}
-
 std::string ToCodePage(const std::wstring& w, UINT cp) {
     const int n = WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
                                       nullptr, nullptr);
@@ -38,29 +31,9 @@ std::string ToCodePage(const std::wstring& w, UINT cp) {
     return s;
 }
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        char tmp[MAX_PATH], dir[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        GetTempFileNameA(tmp, "pl", 0, dir);
-        DeleteFileA(dir);
-        CreateDirectoryA(dir, nullptr);
-        m_path = dir;
-        GetCurrentDirectoryA(MAX_PATH, tmp);
-        m_old = tmp;
-        SetCurrentDirectoryA(dir);
-    }
-    ~ScratchDir() {
-        SetCurrentDirectoryA(m_old.c_str());
-        DeleteFileA((m_path + "\\PL.DB").c_str());
-        RemoveDirectoryA(m_path.c_str());
-    }
-    std::string File(const char* name) const { return m_path + "\\" + name; }
+std::string ToAnsi(const std::wstring& w) { return ToCodePage(w, CP_ACP); }
 
-private:
-    std::string m_path, m_old;
-};
+using ScratchDir = test_support::CurrentScratchDir;
 
 // Record n of the Cyrillic test playlist, as the system's wide text.
 std::wstring Title(int n) {
@@ -84,7 +57,7 @@ TEST(WinData, TableTextArrivesInTheAnsiCodePageWhateverTheTables) {
         t.codePage = static_cast<uint16_t>(cp);
         for (int i = 0; i < 3; ++i)
             t.rows.push_back({fixtures::Int(i + 1), fixtures::Text(ToCodePage(Title(i + 1), cp))});
-        ASSERT_TRUE(fixtures::WriteOwnTable(dir.File("PL.DB"), t));
+        ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
 
         TComponent owner(nullptr);
         auto* table = new TTable(&owner);
@@ -115,12 +88,9 @@ TEST(WinData, MissingTableGivesTheEnginesMessageWithTheFile) {
     TComponent owner(nullptr);
     auto* table = new TTable(&owner);
     table->SetTableName("PL.DB");
-    try {
-        table->Open();
-        ADD_FAILURE() << "opened";
-    } catch (const EDBEngineError& e) {
+    EXPECT_TRUE(test_support::Throws<EDBEngineError>([&] { table->Open(); }, [&](const EDBEngineError& e) {
         EXPECT_EQ(e.Message().rfind("The table does not exist", 0), 0u) << e.Message();
-        EXPECT_NE(e.Message().find(dir.File("PL.DB")), std::string::npos) << e.Message();
-    }
+        EXPECT_NE(e.Message().find(dir / "PL.DB"), std::string::npos) << e.Message();
+    }));
     TSession::Shutdown();
 }

@@ -377,9 +377,10 @@ TEST_F(ListWindow, NumericListFieldIsRightAligned)
 
 // ---- over a real table through the engine ------------------------------------------------
 
-#include <filesystem>
+#include <optional>
 
 #include "OwnWriter.h"
+#include "ScratchDir.h"
 #include "core/Engine.h"
 #include "core/Table.h"
 #include "win/EngineLoader.h"
@@ -392,23 +393,14 @@ protected:
     {
         if (!Application) Application = new TApplication(nullptr);
         EnginePlatform() = WindowsEnginePlatform();  // as the library's start-up would
-        char base[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, base);
-        dir = std::filesystem::path(base) / ("list-table-" + std::to_string(GetCurrentProcessId()));
-        std::filesystem::create_directories(dir);
-        char cwd[MAX_PATH] = {};
-        GetCurrentDirectoryA(MAX_PATH, cwd);
-        oldDir = cwd;
-        SetCurrentDirectoryA(dir.string().c_str());
+        dir.emplace("list-table");
     }
     void TearDown() override
     {
         form.reset();
         module.reset();
         TSession::Shutdown();
-        SetCurrentDirectoryA(oldDir.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        dir.reset();
     }
     // Writes PL.DB with the titles (bytes in `codePage`) and shows it in a list of 34 rows.
     void Show(uint16_t codePage, const std::vector<std::string>& titles)
@@ -419,7 +411,7 @@ protected:
         t.codePage = codePage;
         for (size_t i = 0; i < titles.size(); ++i)
             t.rows.push_back({fixtures::Int(static_cast<int64_t>(i) + 1), fixtures::Text(titles[i])});
-        ASSERT_TRUE(fixtures::WriteOwnTable((dir / "PL.DB").string(), t));
+        ASSERT_TRUE(fixtures::WriteOwnTable(*dir / "PL.DB", t));
         module = std::make_unique<TComponent>(nullptr);
         module->SetName("DataModule2");
         table = new TTable(module.get());
@@ -469,8 +461,7 @@ protected:
         return same;
     }
 
-    std::filesystem::path dir;
-    std::string oldDir;
+    std::optional<test_support::CurrentScratchDir> dir;
     std::unique_ptr<TComponent> module;
     std::unique_ptr<TForm> form;
     TTable* table = nullptr;

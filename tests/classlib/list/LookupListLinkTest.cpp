@@ -2,6 +2,7 @@
 // buffered records, field linking, notices and the engine work per action.
 #include <gtest/gtest.h>
 
+#include "ExpectThrow.h"
 #include "MemTable.h"
 #include "core/DataSource.h"
 #include "core/Exceptions.h"
@@ -72,12 +73,7 @@ TEST(LookupListLink, MissingFieldsAreNamedKeyFirst)
     for (const Case& c : cases) {
         Rig rig(0);
         rig.table->defs = c.defs;
-        try {
-            rig.table->Open();
-            ADD_FAILURE() << "opened";
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(std::string(e.Message()), c.message);
-        }
+        EXPECT_TRUE(test_support::ThrowsWithMessage<EDatabaseError>([&] { rig.table->Open(); }, c.message));
         EXPECT_FALSE(rig.model.Active()) << "the list stays inactive and empty";
         EXPECT_FALSE(rig.model.Row(0).hasRecord);
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ExpectThrow.h"
 #include "FakeMci.h"
 #include "core/OpenDialogFilter.h"
 #include "core/Exceptions.h"
@@ -93,12 +94,7 @@ TEST_F(Player, FailedOpenRaisesSystemTextAndLeavesEverythingGreyed) {
     OpenFile("C:\\a.wav");
     player.SetFileName("C:\\x.ogg");
     mci.fail["open"] = 281;
-    try {
-        player.Open();
-        FAIL() << "no exception";
-    } catch (const EMCIDeviceError& e) {
-        EXPECT_STREQ(e.what(), "text of 281");
-    }
+    EXPECT_TRUE(test_support::ThrowsWithMessage<EMCIDeviceError>([&] { player.Open(); }, "text of 281"));
     EXPECT_EQ(mci.Commands(), (V{"close 7", "open C:\\x.ogg"}));
     EXPECT_FALSE(player.DeviceOpen());
     EXPECT_EQ(mci.open, 0);
@@ -181,12 +177,7 @@ TEST_F(Player, EveryActionNeedsAnOpenDevice) {
                 &TPlayerLogic::Step,     &TPlayerLogic::Back,  &TPlayerLogic::StartRecording,
                 &TPlayerLogic::Eject};
     for (Op op : ops) {
-        try {
-            (player.*op)();
-            ADD_FAILURE() << "no exception";
-        } catch (const EMCIDeviceError& e) {
-            EXPECT_STREQ(e.what(), "No MCI device open");
-        }
+        EXPECT_TRUE(test_support::ThrowsWithMessage<EMCIDeviceError>([&] { (player.*op)(); }, "No MCI device open"));
     }
     // Space acts even on a greyed button, so it reaches the same error.
     EXPECT_THROW(player.KeyDown(TPlayerKey::Space), EMCIDeviceError);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ExpectThrow.h"
+#include "ScratchDir.h"
 #include "core/Exceptions.h"
 #include "core/Screen.h"
 #include "win/Application.h"
@@ -92,11 +94,8 @@ TEST_F(WinPlayer, OpenDialogKeepsTheConfirmedNameAndPrefillsIt) {
     EXPECT_EQ(prefilled, std::string(259, 'x'));
 }
 
-// A short silent wave file, made here.
-std::string MakeWave(const char* name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + name;
+// A short silent wave file at `path`.
+void MakeWave(const std::string& path) {
     const uint32_t rate = 8000, samples = 800;  // 0.1 s, 8-bit mono
     FILE* f = std::fopen(path.c_str(), "wb");
     auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
@@ -107,7 +106,6 @@ std::string MakeWave(const char* name) {
     std::vector<unsigned char> silence(samples, 128);
     std::fwrite(silence.data(), 1, samples, f);
     std::fclose(f);
-    return path;
 }
 
 struct Bar {
@@ -145,12 +143,8 @@ TEST(SystemLibrary, FunctionsComeFromTheSystemFolderOrRaiseNamingWhatIsMissing) 
         {"winmm.dll", "NoSuchFunction", "The system library winmm.dll has no function NoSuchFunction"},
     };
     for (const Missing& c : cases) {
-        try {
-            syslib::Function(c.dll, c.function);
-            ADD_FAILURE() << c.dll << " " << c.function << ": no exception";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_TRUE(test_support::ThrowsWithMessage<Exception>([&] { syslib::Function(c.dll, c.function); }, c.message))
+            << c.dll << " " << c.function;
     }
 }
 
@@ -185,17 +179,14 @@ TEST_F(WinPlayer, FileThatCannotBeOpenedRaisesTheSystemText) {
     bar.player->SetFileName("C:\\no such folder\\missing.wav");
     char text[256] = "";
     mciGetErrorStringA(MCIERR_FILE_NOT_FOUND, text, sizeof text);
-    try {
-        bar.player->Open();
-        FAIL() << "no exception";
-    } catch (const EMCIDeviceError& e) {
-        EXPECT_EQ(e.Message(), text);
-    }
+    EXPECT_TRUE(test_support::ThrowsWithMessage<EMCIDeviceError>([&] { bar.player->Open(); }, text));
     EXPECT_EQ(bar.Usable(), 0u);
 }
 
 TEST_F(WinPlayer, OpenPlayNotifyAndCloseOnDestruction) {
-    std::string path = MakeWave("player_test.wav");
+    test_support::ScratchDir dir("player");
+    const std::string path = dir / "player_test.wav";
+    MakeWave(path);
     uint32_t id = 0;
     {
         Bar bar;
@@ -229,7 +220,6 @@ TEST_F(WinPlayer, OpenPlayNotifyAndCloseOnDestruction) {
     EXPECT_NE(mciSendCommandA(id, MCI_STATUS, MCI_WAIT | MCI_STATUS_ITEM,
                               reinterpret_cast<DWORD_PTR>(&status)),
               0u);
-    DeleteFileA(path.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "ExpectThrow.h"
 #include "Fakes.h"
 #include "core/Description.h"
 #include "core/Fixups.h"
@@ -114,12 +115,7 @@ TEST(DescriptionParse, RejectsMalformedLinesWithTheirNumber) {
         {"player-desc 1\n# only a comment\n", "Line 2: no container"},
     };
     for (const Case& c : cases) {
-        try {
-            desc::Parse(c.text);
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const EReadError& e) {
-            EXPECT_EQ(e.Message(), c.expected) << c.text;
-        }
+        EXPECT_TRUE(test_support::ThrowsWithMessage<EReadError>([&] { desc::Parse(c.text); }, c.expected)) << c.text;
     }
 }
 
@@ -164,12 +160,7 @@ TEST_F(ReaderTest, FailuresNameWhatWentWrongAndLeaveNoComponentBehind) {
     for (const Case& c : cases) {
         m_texts["TFAKEFORM"] = std::string("player-desc 1\ncontainer TFakeForm Form1\n") + c.body;
         TFakeForm* form = nullptr;
-        try {
-            Create(form);
-            ADD_FAILURE() << "accepted: " << c.body;
-        } catch (const EReadError& e) {
-            EXPECT_EQ(e.Message(), c.expected);
-        }
+        EXPECT_TRUE(test_support::ThrowsWithMessage<EReadError>([&] { Create(form); }, c.expected)) << c.body;
         EXPECT_EQ(form, nullptr);
         EXPECT_EQ(m_root->ComponentCount(), 0);
         EXPECT_EQ(m_screen.FormCount(), 0);
@@ -178,12 +169,7 @@ TEST_F(ReaderTest, FailuresNameWhatWentWrongAndLeaveNoComponentBehind) {
 
 TEST_F(ReaderTest, MissingDescriptionAndClassMismatchAreErrors) {
     TFakeForm* form = nullptr;
-    try {
-        Create(form);
-        ADD_FAILURE();
-    } catch (const EResNotFound& e) {
-        EXPECT_EQ(e.Message(), "Resource TFAKEFORM not found");
-    }
+    EXPECT_TRUE(test_support::ThrowsWithMessage<EResNotFound>([&] { Create(form); }, "Resource TFAKEFORM not found"));
     m_texts["TFAKEFORM"] = "player-desc 1\ncontainer TOther Form1\n";
     EXPECT_THROW(Create(form), EReadError);
 }

@@ -230,17 +230,17 @@ TEST(Cli, OptionsAndUsageErrors) {
 }
 
 TEST(Folder, AudioFilesOfEveryDepthInNameOrder) {
-    fixtures::ScratchDir dir("mkplaylist");
+    test_support::ScratchDir dir("mkplaylist");
     namespace fs = std::filesystem;
     for (const char* f : {"b/10.mp3", "b/9.WMA", "a.wav", "B.ogg", "notes.txt", "c/d/x.acc", "c/cover.jpg", "Z.Mp3"}) {
-        const fs::path p = fs::path(dir.File(f));
+        const fs::path p = dir / f;
         fs::create_directories(p.parent_path());
         std::ofstream(p) << "x";
     }
-    fs::create_directories(dir.File("empty"));
+    fs::create_directories(dir / "empty");
     std::vector<std::string> files;
-    ASSERT_TRUE(ListAudioFiles(dir.File(""), files));
-    for (std::string& f : files) f = f.substr(dir.File("").size());
+    ASSERT_TRUE(ListAudioFiles(dir / "", files));
+    for (std::string& f : files) f = f.substr((dir / "").size());
     const std::vector<std::string> expected = {"a.wav", "b/9.WMA", "b/10.mp3", "B.ogg", "c/d/x.acc", "Z.Mp3"};
     EXPECT_EQ(files, expected);
 }

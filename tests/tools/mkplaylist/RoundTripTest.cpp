@@ -46,7 +46,7 @@ struct PxDoc {
 
 // Records from the entries as the maker makes them; blockKiB > 0 takes that block size instead
 // of the maker's choice (which needs hundreds of thousands of records to change).
-Written Make(const fixtures::ScratchDir& dir, unsigned codePage, int titleSize, std::vector<Entry> entries, int blockKiB) {
+Written Make(const test_support::ScratchDir& dir, unsigned codePage, int titleSize, std::vector<Entry> entries, int blockKiB) {
     std::string error;
     const auto page = OpenCodePage(codePage, error);
     EXPECT_TRUE(page) << error;
@@ -61,8 +61,8 @@ Written Make(const fixtures::ScratchDir& dir, unsigned codePage, int titleSize, 
     EXPECT_TRUE(PlaylistLayout(codePage, titleSize, w.records.size(), layout));
     if (blockKiB) layout.blockKiB = blockKiB;
     w.blockKiB = layout.blockKiB;
-    w.table = dir.File("PL.DB");
-    w.index = dir.File("PL.PX");
+    w.table = dir / "PL.DB";
+    w.index = dir / "PL.PX";
     std::FILE* t = std::fopen(w.table.c_str(), "wb");
     std::FILE* x = std::fopen(w.index.c_str(), "wb");
     tablewriter::FileSink ts(t), xs(x);
@@ -181,10 +181,10 @@ TEST(RoundTrip, PxlibAndTheEngineReadWhatTheMakerWrites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fixtures::ScratchDir dir("roundtrip");
+        test_support::ScratchDir dir("roundtrip");
         const Written w = Make(dir, c.codePage, c.titleSize, c.entries, c.blockKiB);
         ExpectPxlibReads(w, c.codePage);
-        ExpectEngineReads(w, dir.File(""), c.codePage);
+        ExpectEngineReads(w, dir / "", c.codePage);
     }
 }
 
