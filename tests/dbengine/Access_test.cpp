@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
 #include "player/version.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CodePage.h"
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 
 using namespace enginetest;

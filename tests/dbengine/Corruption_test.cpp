@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 
 using namespace enginetest;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "ApiInternal.h"
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
 

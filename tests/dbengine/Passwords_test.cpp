@@ -7,7 +7,7 @@
 
 #include "Crypt.h"
 #include "CryptTables.h"
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
 

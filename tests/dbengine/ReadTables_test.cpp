@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
 

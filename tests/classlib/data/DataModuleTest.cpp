@@ -136,7 +136,7 @@ struct Rig {
 
 TEST(DataModule, TableOpensAtEndOfLoadingWithTheListAlreadyAttached) {
     ScratchDir dir;
-    dir.Write(Playlist(10));
+    dir.Write(PlaylistTable(10));
     Rig rig;
     EXPECT_EQ(rig.List().link.DataSource(), nullptr);  // still pending
     rig.CreateModule();

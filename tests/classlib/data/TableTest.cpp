@@ -62,7 +62,7 @@ std::string ReadFile(const std::string& path) {
 
 TEST(Table, OpensByBareNameInTheCurrentDirectoryAndFillsTheWindow) {
     ScratchDir dir;
-    dir.Write(Playlist(10));
+    dir.Write(PlaylistTable(10));
     Rig rig;
     rig.table->Open();
     EXPECT_TRUE(rig.link.Active());
@@ -87,7 +87,7 @@ TEST(Table, OpensByBareNameInTheCurrentDirectoryAndFillsTheWindow) {
 
 TEST(Table, WindowFollowsMovesAndStopsAtEitherEnd) {
     ScratchDir dir;
-    dir.Write(Playlist(100));
+    dir.Write(PlaylistTable(100));
     Rig rig(10);
     rig.table->Open();
     EXPECT_EQ(rig.Keys(), (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -132,7 +132,7 @@ TEST(Table, WindowFollowsMovesAndStopsAtEitherEnd) {
 
 TEST(Table, LocateByKeyAndByCaseInsensitivePrefixCentresTheRecord) {
     ScratchDir dir;
-    dir.Write(Playlist(100));
+    dir.Write(PlaylistTable(100));
     Rig rig(10);
     rig.table->Open();
 
@@ -163,7 +163,7 @@ TEST(Table, LocateByKeyAndByCaseInsensitivePrefixCentresTheRecord) {
 
 TEST(Table, EmptyTableOpensWithBothEndsSet) {
     ScratchDir dir;
-    dir.Write(Playlist(0));
+    dir.Write(PlaylistTable(0));
     Rig rig;
     rig.table->Open();
     EXPECT_TRUE(rig.link.Active());
@@ -179,7 +179,7 @@ TEST(Table, EmptyTableOpensWithBothEndsSet) {
 
 TEST(Table, BufferCountChangeRefillsAndClosingEmptiesAndNotifies) {
     ScratchDir dir;
-    dir.Write(Playlist(40));
+    dir.Write(PlaylistTable(40));
     Rig rig(1);
     rig.table->Open();
     EXPECT_EQ(rig.link.RecordCount(), 1);
@@ -195,7 +195,7 @@ TEST(Table, BufferCountChangeRefillsAndClosingEmptiesAndNotifies) {
 
 TEST(Table, DisabledSourceKeepsItsLinksInactive) {
     ScratchDir dir;
-    dir.Write(Playlist(3));
+    dir.Write(PlaylistTable(3));
     Rig rig;
     rig.source->SetEnabled(false);
     rig.table->Open();
@@ -243,13 +243,13 @@ TEST(Table, OpenFailuresRaiseTheEnginesError) {
         {"missing", [](const ScratchDir&) {}, "The table does not exist"},
         {"truncated header",
          [](const ScratchDir& d) {
-             d.Write(Playlist(10));
+             d.Write(PlaylistTable(10));
              std::filesystem::resize_file(d / "PL.DB", 40);
          },
          "The table is damaged"},
         {"record size overwritten",
          [](const ScratchDir& d) {
-             d.Write(Playlist(10));
+             d.Write(PlaylistTable(10));
              std::fstream f(d / "PL.DB", std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(0);
              f.put('\x07');
@@ -295,7 +295,7 @@ TEST(Table, TableTypeFromTheNameOrAsSet) {
         {"PL.DB", TTableType::ttParadox, ""},
     };
     ScratchDir dir;
-    dir.Write(Playlist(3));
+    dir.Write(PlaylistTable(3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
@@ -310,7 +310,7 @@ TEST(Table, TableTypeFromTheNameOrAsSet) {
 
 TEST(Table, WriteProtectedTableOpensReadOnlyWithoutError) {
     ScratchDir dir;
-    dir.Write(Playlist(5));
+    dir.Write(PlaylistTable(5));
     {
         // header byte 0x38: the table's write-protect flag
         std::fstream f(dir / "PL.DB", std::ios::in | std::ios::out | std::ios::binary);
@@ -342,7 +342,7 @@ void AnswerWith(std::vector<std::string> answers) {
 }
 // A playlist of n records protected by the password "Secret1".
 void WriteProtected(const ScratchDir& dir, int n) {
-    fixtures::TableSpec t = Playlist(n);
+    fixtures::TableSpec t = PlaylistTable(n);
     t.password = "Secret1";
     dir.Write(t);
 }
@@ -422,7 +422,7 @@ TEST(Table, EngineThatCannotStartRaisesTheInitialisationError) {
         return nullptr;
     };
     ScratchDir dir;
-    dir.Write(Playlist(3));
+    dir.Write(PlaylistTable(3));
     TComponent owner(nullptr);
     auto* table = new TTable(&owner);
     table->SetTableName("PL.DB");
@@ -433,7 +433,7 @@ TEST(Table, EngineThatCannotStartRaisesTheInitialisationError) {
 
 TEST(Table, ReadingNeverChangesTheFile) {
     ScratchDir dir;
-    dir.Write(Playlist(300));
+    dir.Write(PlaylistTable(300));
     const std::string before = ReadFile(dir / "PL.DB");
     struct stat st0 {};
     stat((dir / "PL.DB").c_str(), &st0);
@@ -456,7 +456,7 @@ TEST(Table, ReadingNeverChangesTheFile) {
 // error, and the data set stays usable from its first record.
 TEST(Table, DamagedLaterBlockRaisesOnTheMoveAndTheDataSetGoesOn) {
     ScratchDir dir;
-    fixtures::TableSpec t = Playlist(200, false);
+    fixtures::TableSpec t = PlaylistTable(200, 1251, false);
     t.blockKiB = 1;  // 15 records per block
     dir.Write(t);
     {

@@ -17,16 +17,7 @@ namespace playlist_test {
 // The Cyrillic test titles in code page 1251: "Песня о родине 1", "Вечерний вальс 2", ...
 inline std::string Title(int n) { return test_support::PlaylistTitle(n, 1251); }
 
-// Nom long key, Track alpha 60, records 1..n, Cyrillic titles in 1251.
-inline fixtures::TableSpec Playlist(int n, bool keyed = true) {
-    fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}};
-    t.keyFields = keyed ? 1 : 0;
-    t.codePage = 1251;
-    for (int i = 1; i <= n; ++i)
-        t.rows.push_back({fixtures::Int(i), fixtures::Text(Title(i))});
-    return t;
-}
+using test_support::PlaylistTable;
 
 // The scratch directory, plus writing fixture tables into it with pxlib.
 class ScratchDir : public test_support::CurrentScratchDir {

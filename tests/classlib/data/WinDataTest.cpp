@@ -23,15 +23,14 @@ namespace {
 // The library's start-up does not run in a test: hand data access its Windows part here.
 const bool g_platformHanded = (EnginePlatform() = WindowsEnginePlatform(), true);
 
-std::string ToCodePage(const std::wstring& w, UINT cp) {
-    const int n = WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+// The system's conversion to the program's ANSI code page.
+std::string ToAnsi(const std::wstring& w) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
                                       nullptr, nullptr);
     std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
     return s;
 }
-
-std::string ToAnsi(const std::wstring& w) { return ToCodePage(w, CP_ACP); }
 
 using ScratchDir = test_support::CurrentScratchDir;
 
@@ -51,13 +50,7 @@ TEST(WinData, TableTextArrivesInTheAnsiCodePageWhateverTheTables) {
     for (UINT cp : {866u, 1251u}) {
         SCOPED_TRACE(cp);
         ScratchDir dir;
-        fixtures::TableSpec t;
-        t.fields = {{"Nom", 'I'}, {"Track", 'A', 40}};
-        t.keyFields = 1;
-        t.codePage = static_cast<uint16_t>(cp);
-        for (int i = 0; i < 3; ++i)
-            t.rows.push_back({fixtures::Int(i + 1), fixtures::Text(ToCodePage(Title(i + 1), cp))});
-        ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
+        ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", test_support::PlaylistTable(3, static_cast<int>(cp))));
 
         TComponent owner(nullptr);
         auto* table = new TTable(&owner);

@@ -1,4 +1,4 @@
-#include "EngineTestUtil.h"
+#include "EngineRig.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-// Shared helpers for the engine tests: an engine session over a (scratch) directory, tables
+// The engine tests' rig: an engine session over a (scratch) directory, tables
 // of every field type, reading the error stack and the fields.
 #pragma once
 #include <dbengine/dbengine.h>
