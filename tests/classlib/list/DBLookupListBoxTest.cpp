@@ -16,6 +16,19 @@
 
 namespace {
 
+// The list as the program's main window has it: 249 x 446 at the form's corner, Track by Nom.
+TDBLookupListBox* NewPlaylistList(TForm& form, TDataSource* source)
+{
+    auto* list = new TDBLookupListBox(&form);
+    list->SetName("DBLookupListBox1");
+    list->SetParent(&form);
+    list->SetBounds(0, 0, 249, 446);
+    list->SetKeyField("Nom");
+    list->SetListField("Track");
+    list->SetListSource(source);
+    return list;
+}
+
 // The client area painted into a 32-bit top-down bitmap.
 struct Shot {
     int width = 0, height = 0;
@@ -103,13 +116,7 @@ protected:
         source->SetDataSet(table);
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(192, 114, 696, 480);
-        list = new TDBLookupListBox(form.get());
-        list->SetName("DBLookupListBox1");
-        list->SetParent(form.get());
-        list->SetBounds(0, 0, 249, 446);
-        list->SetKeyField("Nom");
-        list->SetListField("Track");
-        list->SetListSource(source);
+        list = NewPlaylistList(*form, source);
         form->Show();
         list->SetClock([this] { return now; });
     }
@@ -419,13 +426,7 @@ protected:
         auto* source = new TDataSource(module.get());
         source->SetDataSet(table);
         form = std::make_unique<TForm>(nullptr);
-        list = new TDBLookupListBox(form.get());
-        list->SetName("DBLookupListBox1");
-        list->SetParent(form.get());
-        list->SetBounds(0, 0, 249, 446);
-        list->SetKeyField("Nom");
-        list->SetListField("Track");
-        list->SetListSource(source);
+        list = NewPlaylistList(*form, source);
         form->Show();
         table->Open();
     }
