@@ -9,7 +9,7 @@
 #      focus, an arrow moves its highlight.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-fixtures=$(cd "$(dirname "$0")/../playlist/fixtures" && pwd)
+fixtures=$(cd "$(dirname "$0")/../classlib/data/fixtures" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 #--- 1. the password dialog

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "PlaylistTitles.h"
+#include "TableSpec.h"
 
 namespace test_support {
 
@@ -44,5 +45,17 @@ inline std::string ToCodePage(std::string_view utf8, int codePage) {
 }
 
 inline std::string PlaylistTitle(int n, int codePage) { return ToCodePage(PlaylistTitle(n), codePage); }
+
+// The playlist table: Nom long (the key unless `keyed` is false), Track alpha 60; records 1..n
+// titled as above in `codePage`.
+inline fixtures::TableSpec PlaylistTable(int n, int codePage = 1251, bool keyed = true) {
+    fixtures::TableSpec t;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}};
+    t.keyFields = keyed ? 1 : 0;
+    t.codePage = static_cast<uint16_t>(codePage);
+    for (int i = 1; i <= n; ++i)
+        t.rows.push_back({fixtures::Int(i), fixtures::Text(PlaylistTitle(i, codePage))});
+    return t;
+}
 
 }  // namespace test_support

@@ -1,0 +1,103 @@
+// Code pages beyond the five built in: described by the system, folded and converted; the
+// five agree with the system byte for byte; two-byte pages never fold a trail byte.
+#include <dbengine/dbengine.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "CodePage.h"
+#include "EngineRig.h"
+#include "OwnWriter.h"
+
+using namespace enginetest;
+
+namespace {
+
+const uint32_t kPrefixNoCase = DBE_MATCH_PREFIX | DBE_MATCH_NOCASE;
+
+// A table in `codePage` with the given Track texts, Nom 1, 2, ...; each case located in turn.
+void LocateIn(uint16_t codePage, const std::vector<std::string>& tracks, const std::vector<TextCase>& cases) {
+    ScratchDir dir;
+    fixtures::TableSpec t;
+    t.codePage = codePage;
+    t.sortOrder = 0;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 40}};
+    for (size_t i = 0; i < tracks.size(); ++i)
+        t.rows.push_back({fixtures::Int(static_cast<int64_t>(i + 1)), fixtures::Text(tracks[i])});
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
+    Engine e(dir.path());
+    dbe_cursor c;
+    ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+    dbe_table_info info;
+    ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
+    ASSERT_EQ(info.code_page, codePage);
+    SCOPED_TRACE(codePage);
+    LocateTextCases(c, cases);
+}
+
+}  // namespace
+
+// The built-in tables and the system's description of the same pages say the same.
+TEST(CodePages, TheFiveBuiltInAgreeWithTheSystem) {
+    for (uint16_t id : {437, 850, 866, 1251, 1252}) {
+        SCOPED_TRACE(id);
+        dbe::CodePage system;
+        ASSERT_TRUE(dbe::sys::DescribeCodePage(id, system));
+        const dbe::CodePage& builtIn = dbe::CodePageOf(id);
+        ASSERT_TRUE(builtIn.known);
+        EXPECT_TRUE(builtIn.singleByte);
+        for (unsigned b = 1; b < 256; ++b) EXPECT_EQ(builtIn.unicode[b], system.unicode[b]) << "byte " << b;
+    }
+}
+
+TEST(CodePages, OtherSingleBytePagesFoldAndConvert) {
+    // Central European 1250: ŽLUŤOUČKÝ / žluťoučký, Łódź
+    LocateIn(1250, {"\x9Elu\x9Dou\xE8k\xFD", "\xA3\xF3\x64\x9F"},
+             {
+                 {"\x8ELU\x8DOU\xC8K\xDD", 0, DBE_MATCH_NOCASE, "1"},
+                 {"\x8ELU\x8D", 0, DBE_MATCH_PREFIX, nullptr},
+                 {"\xB3\xD3\x44\x8F", 0, DBE_MATCH_NOCASE, "2"},                // łÓDŹ
+                 {"\xC5\xBD" "lu", 65001, kPrefixNoCase, "1"},                  // "Žlu" in UTF-8
+                 {"\x8El", 1252, kPrefixNoCase, "1"},                           // Ž in 1252 is 0x8E too
+             });
+    // Greek 1253 with accents: Άλφα, and KOI8-R (20866): привет
+    LocateIn(1253, {"\xA2\xEB\xF6\xE1"}, {{"\xDC\xCB\xD6\xC1", 0, DBE_MATCH_NOCASE, "1"}});
+    LocateIn(20866, {"\xD0\xD2\xC9\xD7\xC5\xD4"},
+             {
+                 {"\xF0\xF2\xE9", 0, kPrefixNoCase, "1"},       // ПРИ in KOI8-R
+                 {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "1"},    // ПРИ in 1251
+                 {"\x8F\x90\x88", 866, kPrefixNoCase, "1"},     // ПРИ in 866
+             });
+}
+
+TEST(CodePages, TwoBytePagesCompareTheirCharactersExactly) {
+    // Shift-JIS: 0x83 0x61 (a katakana) has a trail byte that reads as 'a'; 0x83 0x41 is
+    // another katakana. Only the ASCII letters around them fold.
+    LocateIn(932, {"ab\x83\x61z", "AB\x83\x41Z"},
+             {
+                 {"AB\x83\x61Z", 0, DBE_MATCH_NOCASE, "1"},
+                 {"ab\x83\x41z", 0, DBE_MATCH_NOCASE, "2"},
+                 {"aB\x83\x61", 0, kPrefixNoCase, "1"},
+                 {"ab\x83", 0, kPrefixNoCase, nullptr},  // ends inside a character
+             });
+    std::string out;
+    ASSERT_TRUE(dbe::ConvertText("\x83\x41", 932, 65001, out));
+    EXPECT_EQ(out, "\xE3\x82\xA2");  // ア
+}
+
+TEST(CodePages, UnknownPagesCompareBytesAndFoldOnlyAscii) {
+    LocateIn(4242, {"Abc\xE0", "x"},
+             {
+                 {"aBC\xE0", 0, DBE_MATCH_NOCASE, "1"},
+                 {"ABC\xC0", 0, DBE_MATCH_NOCASE, nullptr},
+                 {"Abc\xE0", 1251, 0, "1"},  // no conversion from or to a page nobody knows
+             });
+    std::string out;
+    EXPECT_FALSE(dbe::ConvertText("x", 4242, 1251, out));
+    // Characters the target lacks become '?'.
+    ASSERT_TRUE(dbe::ConvertText("\xCF\xF0\xE8 \xEF\xF0\xE8", 1251, 1252, out));
+    EXPECT_EQ(out, "??? ???");
+    ASSERT_TRUE(dbe::ConvertText("\xC5\xBD!", 65001, 1251, out));
+    EXPECT_EQ(out, "?!");
+}

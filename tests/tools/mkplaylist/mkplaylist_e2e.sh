@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The native mkplaylist end to end: a folder of audio files with tags written by ffmpeg
+# (Cyrillic included), an M3U list, a CSV of titles, read back with tabledump; and the safety
+# rules: no overwrite without --force, a held table, a failed write, titles the table cannot
+# take - each leaving the old table as it was.
+# Usage: mkplaylist_e2e.sh MKPLAYLIST TABLEDUMP
+source "$(dirname "$0")/../../e2e/lib.sh"
+maker=$(readlink -f "$1")
+dump=$(readlink -f "$2")
+command -v ffmpeg >/dev/null || fail "ffmpeg is needed (scripts/setup.sh installs it)"
+command -v flock >/dev/null || fail "flock is needed"
+E2E_WORK=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
+E2E_KEEP=0
+trap '[ "$E2E_KEEP" = 1 ] || rm -rf "$E2E_WORK"' EXIT
+cd "$E2E_WORK" || exit 1
+
+# run ARGS...: the maker in the current folder; $rc, $out, $err
+run() {
+    "$maker" "$@" >"$E2E_WORK/out" 2>"$E2E_WORK/err" </dev/null
+    rc=$?
+    out=$(cat "$E2E_WORK/out")
+    err=$(cat "$E2E_WORK/err")
+}
+# rows TABLE: the records as tabledump shows them (UTF-8), without the structure
+rows() { "$dump" "$1" | sed -n '/^Nom\t/,$p' | tail -n +2; }
+sum() { md5sum "$@" 2>/dev/null | cut -d' ' -f1 | tr '\n' ' '; }
+leftovers() { find . -name '*.tmp' | sort | tr '\n' ' '; }
+
+# tone FILE [ffmpeg options...]: a short tone with the given tags
+tone() {
+    local file=$1
+    shift
+    mkdir -p "$(dirname "$file")"
+    ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=0.2 "$@" "$file" || fail "ffmpeg: $file"
+}
+
+mkdir music
+tone "music/01 Кино - Группа крови.mp3" -id3v2_version 3 -metadata title="Группа крови" -metadata artist="Кино"
+tone "music/02.mp3" -write_id3v1 1 -metadata title="Звезда по имени Солнце" -metadata artist="Кино"
+printf 'not audio' >"music/03 Калинка.acc"
+tone "music/10 без тегов.wma" -c:a wmav2
+tone "music/sub/04 wave.wav" -metadata title="Перемен" -metadata artist="Кино"
+tone "music/sub/05.ogg" -c:a libvorbis -metadata title="Кукушка"
+printf 'x' >music/notes.txt
+
+# A folder, titles from the tags, else the file names, in natural order; paths below the table
+cd music || exit 1
+run .
+check_eq "folder: exit code" "$rc" 0
+check_eq "folder: summary" "$out" "PL.DB: 6 records, code page 1251"
+check_eq "folder: rows" "$(rows PL.DB)" "1	Кино — Группа крови	01 Кино - Группа крови.mp3
+2	Кино — Звезда по имени Солнце	02.mp3
+3	03 Калинка	03 Калинка.acc
+4	10 без тегов	10 без тегов.wma
+5	Кино — Перемен	sub/04 wave.wav
+6	Кукушка	sub/05.ogg"
+check_eq "folder: the index beside it" "$(ls PL.*)" "PL.DB
+PL.PX"
+check_eq "folder: read back as JSON" "$("$dump" --json PL.DB | sed -n '1p;6p')" \
+  '{"Nom":1,"Track":"Кино — Группа крови","Path":"01 Кино - Группа крови.mp3"}
+{"Nom":6,"Track":"Кукушка","Path":"sub/05.ogg"}'
+cd .. || exit 1
+
+# Code page 866 has no em dash: the separator is a hyphen there
+run --codepage 866 -o cp866.db music
+check_eq "866: exit code" "$rc" 0
+check_match "866: the header's code page" "$("$dump" cp866.db)" $'Code page\t866'
+check_eq "866: first title" "$(rows cp866.db | head -1 | cut -f2)" "Кино - Группа крови"
+check_eq "866: lower-case index name" "$(ls cp866.*)" "cp866.db
+cp866.px"
+
+# An M3U list with a byte-order mark: #EXTINF titles, tags, URLs, files that are not there
+mkdir lists
+printf '\xEF\xBB\xBF#EXTM3U\r\n../music/02.mp3\r\n#EXTINF:200,Свой заголовок\r\n../music/sub/05.ogg\r\nhttp://radio.example/live/поток.mp3\r\n..\\music\\нет.mp3\r\n' >lists/my.m3u
+run lists/my.m3u
+check_eq "list: exit code" "$rc" 0
+check_eq "list: rows" "$(rows PL.DB)" "1	Кино — Звезда по имени Солнце	music/02.mp3
+2	Свой заголовок	music/sub/05.ogg
+3	поток	http://radio.example/live/поток.mp3
+4	нет	music/нет.mp3"
+
+# A list in the ANSI code page (no mark, not UTF-8): read in the table's code page here
+printf '#EXTINF:1,\xCF\xE5\xF1\xED\xFF\n../music/02.mp3\n' >lists/ansi.m3u
+run --force lists/ansi.m3u
+check_eq "ANSI list" "$(rows PL.DB)" "1	Песня	music/02.mp3"
+
+# A CSV of titles with keys, in a semicolon dialect: records in key order
+printf 'Nom;Track\r\n10;Десять\r\n5;"Пять; с точкой с запятой"\r\n' >titles.csv
+run --force titles.csv
+check_eq "CSV: rows" "$(rows PL.DB)" "5	Пять; с точкой с запятой	
+10	Десять	"
+
+# Safety: an existing table is kept without --force
+before=$(sum PL.DB PL.PX)
+run music
+check_eq "exists: exit code" "$rc" 5
+check_eq "exists: message" "$err" "mkplaylist: PL.DB exists; --force replaces it"
+check_eq "exists: unchanged" "$(sum PL.DB PL.PX)" "$before"
+
+# A table another program holds (the engine's shared lock while it reads) is left alone
+rm -f ready stop
+flock -s PL.DB -c 'touch ready; for _ in $(seq 600); do [ -e stop ] && exit 0; sleep 0.05; done' &
+holder=$!
+for _ in $(seq 200); do [ -e ready ] && break; sleep 0.05; done
+[ -e ready ] || fail "the lock holder did not start"
+run --force music
+touch stop
+wait "$holder"
+check_eq "held: exit code" "$rc" 6
+check_match "held: message" "$err" "PL.DB is open in another program"
+check_eq "held: unchanged" "$(sum PL.DB PL.PX)" "$before"
+check_eq "held: no temporary files" "$(leftovers)" ""
+
+# A write that fails half way (file size limit, as a full disk would) leaves the old table
+for n in $(seq 3000); do echo "Title $n"; done >big.tsv
+(trap '' XFSZ; ulimit -f 64; "$maker" --force big.tsv >"$E2E_WORK/out" 2>"$E2E_WORK/err")
+rc=$?
+check_eq "failed write: exit code" "$rc" 1
+check_match "failed write: message" "$(cat "$E2E_WORK/err")" "^mkplaylist: cannot write"
+check_eq "failed write: unchanged" "$(sum PL.DB PL.PX)" "$before"
+check_eq "failed write: no temporary files" "$(leftovers)" ""
+
+# Titles the table cannot take are errors that name them; --cut shortens long ones
+printf 'Caf\xC3\xA9 \xE2\x98\x83\n' >bad.tsv
+run --force bad.tsv
+check_eq "unwritable title: exit code" "$rc" 4
+check_eq "unwritable title: message" "$err" "mkplaylist: the title \"Café ☃\" (bad.tsv, line 1) cannot be written in code page 1251: it has no \"é\""
+check_eq "unwritable title: unchanged" "$(sum PL.DB PL.PX)" "$before"
+printf '%s\n' "$(printf 'x%.0s' $(seq 120))" >long.tsv
+run --force long.tsv
+check_eq "long title: exit code" "$rc" 4
+check_match "long title: message" "$err" "takes 120 bytes in code page 1251, the Track field holds 100; --cut"
+run --force --cut long.tsv
+check_eq "long title cut: exit code" "$rc" 0
+check_eq "long title cut: 100 bytes" "$(rows PL.DB | cut -f2 | tr -d '\n' | wc -c)" 100
+
+# An empty folder makes an empty table, and the old index goes with the old table
+mkdir empty
+run --force empty
+check_eq "empty: exit code" "$rc" 0
+check_eq "empty: no records, no index" "$(ls PL.*):$(rows PL.DB)" "PL.DB:"
+
+# Usage, missing sources, help and version
+run notes.pdf
+check_eq "missing file: exit code" "$rc" 3
+run --force nowhere/
+check_eq "missing folder: exit code" "$rc" 3
+touch notes.pdf
+run --force notes.pdf
+check_eq "unknown kind: exit code" "$rc" 2
+run --force -o sub/none/PL.DB music
+check_eq "no folder for the table: exit code" "$rc" 1
+run --help
+check_eq "help: exit code" "$rc" 0
+for code in 0 1 2 3 4 5 6; do check_match "help: exit code $code" "$out" "
+  $code  "; done
+run --version
+check_match "version" "$out" "^mkplaylist [0-9]+\.[0-9]+\.[0-9]+$"
+e2e_pass
