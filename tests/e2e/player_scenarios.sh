@@ -2,24 +2,17 @@
 # End-to-end scenarios of the open-and-play command and the player bar, on the real Player.exe
 # under wine with the real multimedia system. What was played is captured from the PulseAudio
 # null sink and measured with sox; the bar's state is read from the control (its probe message)
-# and from the pixels of its glyphs on the screen (player_probe.exe).
+# and from the pixels of its glyphs on the screen (wintool.exe).
 #
-# Usage: player_scenarios.sh PLAYER_EXE TOOLS_DIR SCENARIO   (TOOLS_DIR holds wintool.exe and
-# player_probe.exe). Needs the suite environment of winetest-env.sh.
+# Usage: player_scenarios.sh PLAYER_EXE TOOLS_DIR SCENARIO   (TOOLS_DIR holds wintool.exe).
+# Needs the suite environment of winetest-env.sh.
 source "$(dirname "$0")/lib.sh"
 E2E_NAME="player_$3"
 e2e_init "$1" "$2"
 scenario=$3
 work=$E2E_WORK
-[ -f "$E2E_TOOLS/player_probe.exe" ] || fail "no player_probe.exe in $2"
 
 log() { echo "[$scenario] $*"; }
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
-
-probe() { timeout $((20 * ${WT_TIME_FACTOR:-1})) wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 bracketed() { sed -n "s/^$1=\\[\\(.*\\)\\]\$/\\1/p" <<<"$2"; }  # KEY=[text] lines
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
@@ -31,7 +24,7 @@ tone() {  # tone FILE HZ SECONDS
 start_player() {
   e2e_start
   e2e_wait Form1
-  [ -n "$(field usable "$(probe bar Form1)")" ] || fail "the player bar does not answer"
+  [ -n "$(field usable "$(wt bar Form1)")" ] || fail "the player bar does not answer"
 }
 close_player() {  # ends the program through its window; exit code 0 expected
   e2e_close Form1
@@ -39,14 +32,16 @@ close_player() {  # ends the program through its window; exit code 0 expected
 }
 
 capture_pid=""
+# The capture has begun once the sink's (silent) samples reach the file.
 capture_start() {
   parec -d nul.monitor --latency-msec=20 --file-format=wav "$1" &
   capture_pid=$!
   e2e_on_exit "kill -INT $capture_pid"
-  sleep 0.2
+  e2e_until 10 capture_grows "$1" || fail "the capture from the null sink does not start"
 }
+capture_grows() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt 4096 ]; }
 capture_stop() {
-  sleep 0.1
+  sleep 0.1   # the last sound's way through the sound server
   kill -INT "$capture_pid" 2>/dev/null
   wait "$capture_pid" 2>/dev/null
   capture_pid=""
@@ -96,26 +91,22 @@ near_hz() { between "${1:-0}" "$(($2 * 95 / 100))" "$(($2 * 105 / 100))"; }
 click_at() { xdotool mousemove "$1" "$2" click 1; }
 click_open_button() {
   local r
-  r=$(field rect "$(probe buttonrect Form1)")
+  r=$(field rect "$(wt buttonrect Form1)")
   IFS=, read -r l t rr b <<<"$r"
   click_at $(((l + rr) / 2)) $(((t + b) / 2))
 }
 # Clicks the bar's button number i (0 = Play ... 8 = Eject) at its centre.
 click_bar() {
   local r
-  r=$(field rect "$(probe bar Form1)")
+  r=$(field rect "$(wt bar Form1)")
   IFS=, read -r l t _ b <<<"$r"
   click_at $((l + $1 * 28 + 14)) $(((t + b) / 2))
 }
-bar_state() { probe bar Form1; }
-wait_mode() {  # wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused)
-  local deadline=$((SECONDS + 4 * ${WT_TIME_FACTOR:-1}))
-  while [ $SECONDS -lt $deadline ]; do
-    [ "$(field mode "$(bar_state)")" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+bar_state() { wt bar Form1; }
+mode_is() { [ "$(field mode "$(bar_state)")" = "$1" ]; }
+# wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused); a busy machine
+# can take seconds to pass a key on
+wait_mode() { e2e_until 10 mode_is "$1"; }
 usable() { field usable "$(bar_state)"; }
 # Until the device has played to its end: it reports playing, then no longer playing, each within
 # MAX_SECONDS in all; then a short tail so that the capture holds the last sound. Under load the
@@ -128,28 +119,37 @@ play_through() {  # play_through MAX_SECONDS [fresh]
     [ "${2:-}" = fresh ] && [ "$(field open "$st")" = 1 ] && [ "$(field mode "$st")" = 1 ] && break
     ((SECONDS < deadline)) || return 1; sleep 0.1
   done
-  while [ "$(field mode "$(bar_state)")" = 2 ]; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
-  sleep 0.3
+  played_out $((deadline - SECONDS))
+}
+# Until the device no longer plays (within MAX_SECONDS), then the short tail.
+played_out() {  # played_out MAX_SECONDS
+  local deadline=$((SECONDS + $1))
+  while mode_is 2; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
+  sleep 0.3   # the last sound's way to the capture
 }
 
 # Clicks "Открыть" until the dialog is up (a click in the first moments after the window
-# appeared can be lost) and prints the dialog's probe lines.
+# appeared can be lost) and prints what wintool reads of it.
 show_dialog() {
   local d
   for _ in 1 2 3; do
     click_open_button
-    d=$(probe dialog "$(e2e_ms 4000)")
+    d=$(wt dialog "$(e2e_ms 4000)")
     [ "$d" != "no dialog" ] && { echo "$d"; return 0; }
   done
   fail "no open-file dialog"
 }
 
-# Opens the dialog, types the path into its name box and confirms.
+dialog_gone() { [ "$(wt dialog 0)" = "no dialog" ]; }
+# The program answered the chosen file: its device plays, or a box tells why not.
+answered() { dialog_gone && { [ "$(field mode "$(bar_state)")" = 2 ] || [ "$(wt box 0)" != "no box" ]; }; }
+# Opens the dialog, types the path into its name box and confirms; returns once the file plays
+# or a box is up.
 open_file() {
   show_dialog >/dev/null
-  probe settext "$(winpath "$1")" >/dev/null
-  probe ok >/dev/null
-  sleep 0.4
+  wt filename "$(winpath "$1")" >/dev/null
+  wt ok >/dev/null
+  e2e_until 10 answered || fail "no answer to choosing $1"
 }
 
 # Bits of the usable set: Play 1, Pause 2, Stop 4, Next 8, Prev 16, Step 32, Back 64, Record 128,
@@ -176,11 +176,11 @@ case "$scenario" in
     check "main window disabled while the dialog is up" is "$(field form_enabled "$d")" 0
     check "the filter's one entry is offered" is "$(bracketed type "$d")" audio
     check "no read-only check box" is "$(field readonly_visible "$d")" 0
-    listed() { probe files | paste -sd' '; }
+    listed() { wt files | paste -sd' '; }
     want=$(cd "$work" && ls | grep -iE '\.(mp3|wav|ogg|acc|wma)$' | LC_ALL=C sort | paste -sd' ')
     check_soon "the dialog lists the files of the five patterns and no others" "$want" listed
-    probe settext "$(winpath "$work/a440.wav")" >/dev/null
-    probe ok >/dev/null
+    wt filename "$(winpath "$work/a440.wav")" >/dev/null
+    wt ok >/dev/null
     check "the file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
@@ -205,7 +205,7 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     capture_start "$work/cap1.wav"
-    sleep 0.5
+    sleep 0.5   # half a second of the first
     open_file "$work/a880.wav"
     check "the second file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1}))
     capture_stop
@@ -229,8 +229,9 @@ case "$scenario" in
     check "the name box shows the last confirmed path" \
       bash -c '[ "$1" = "$2" ] || { [ "$1" = a440.wav ] && [ "$3" = "$4" ]; }' _ \
       "$name" "$(winpath "$work/a440.wav")" "$folder" "$(basename "$work")"
-    probe cancel >/dev/null
-    sleep 1
+    wt cancel >/dev/null
+    e2e_until 10 dialog_gone || fail "the dialog did not close"
+    sleep 1   # a second of sound after Cancel
     capture_stop
     s=$(sounding "$work/cap2.wav"); p=$(pitch "$work/cap2.wav")
     log "after cancel: sounding=$s pitch=$p"
@@ -249,10 +250,11 @@ case "$scenario" in
     open_file "$work/song.wav"
     sleep 1.5   # into the 440 Hz part
     show_dialog >/dev/null
-    probe settext "$(winpath "$work/song.wav")" >/dev/null
+    wt filename "$(winpath "$work/song.wav")" >/dev/null
     capture_start "$work/cap.wav"
-    probe ok >/dev/null
-    sleep 1.5
+    wt ok >/dev/null
+    e2e_until 10 dialog_gone || fail "the dialog did not close"
+    sleep 2   # the 660 Hz second again, and a part of what follows
     capture_stop
     s660=$(sounding "$work/cap.wav" 600-720)
     log "660 Hz after choosing it again: $s660 s"
@@ -260,10 +262,11 @@ case "$scenario" in
     # Cancel leaves it playing on: no box, and no start from its beginning
     capture_start "$work/cap2.wav"
     show_dialog >/dev/null
-    probe cancel >/dev/null
-    sleep 1
+    wt cancel >/dev/null
+    e2e_until 10 dialog_gone || fail "the dialog did not close"
+    sleep 1   # a second of sound after Cancel
     capture_stop
-    check "no box after Cancel" is "$(probe box 300)" "no box"
+    check "no box after Cancel" is "$(wt box 300)" "no box"
     check "no restart after Cancel: no 660 Hz" between "$(sounding "$work/cap2.wav" 600-720)" 0 0.05
     check "it plays on after Cancel" between "$(sounding "$work/cap2.wav" 380-500)" 0.8 8
     close_player
@@ -277,14 +280,14 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     open_file "$work/notes.acc"
-    box=$(probe box "$(e2e_ms 5000)")
+    box=$(wt box "$(e2e_ms 5000)")
     log "$box"
-    expected=$(probe mcierror 281)
+    expected=$(wt mcierror 281)
     check "error box shows the system's text" is "$(bracketed text "$box")" \
       "$expected"
     check "error box caption is the application title" is "$(bracketed caption "$box")" "Player"
     capture_start "$work/cap.wav"
-    sleep 0.6
+    sleep 0.6   # what sounds while the box is up
     capture_stop
     check "the earlier file no longer plays" between "$(sounding "$work/cap.wav")" 0 0.05
     e2e_key Return
@@ -304,9 +307,9 @@ case "$scenario" in
     check "the bar has the focus, its mark on Play" is "$(field hasfocus "$st"),$(field focus "$st")" 1,0
     check "all greyed before any file" is "$(field drawn "$st")" 0x000
     click_bar 0
-    check "a click on a greyed button shows nothing" is "$(probe box 700)" "no box"
+    check "a click on a greyed button shows nothing" is "$(wt box 700)" "no box"
     e2e_key space
-    box=$(probe box "$(e2e_ms 5000)")
+    box=$(wt box "$(e2e_ms 5000)")
     log "$box"
     check "Space shows \"No MCI device open\"" is "$(bracketed text "$box")" \
       "No MCI device open."
@@ -326,21 +329,21 @@ case "$scenario" in
     st=$(bar_state); u=$(field usable "$st")
     check "while it plays Play usable, Pause and Stop greyed" bash -c "(( ($u & 7) == 1 ))"
     e2e_key shift+Tab   # from the button back to the bar
-    sleep 0.2
+    has_focus() { field hasfocus "$(bar_state)"; }
+    check_soon "the bar has the focus" 1 has_focus
     e2e_key Right
-    sleep 0.2
-    st=$(bar_state); log "$st"
-    check "focus mark on Pause" is "$(field hasfocus "$st"),$(field focus "$st")" 1,1
+    bar_focus() { st=$(bar_state); echo "$(field hasfocus "$st"),$(field focus "$st")"; }
+    check_soon "focus mark on Pause" 1,1 bar_focus
     e2e_key space
     check "the device reports paused" wait_mode 5
     capture_start "$work/paused.wav"
-    sleep 0.8
+    sleep 0.8   # what sounds while paused
     capture_stop
     check "Space paused the sound" between "$(sounding "$work/paused.wav")" 0 0.05
     e2e_key space
     check "the device reports playing again" wait_mode 2
     capture_start "$work/resumed.wav"
-    sleep 1
+    sleep 1   # a second after resuming
     capture_stop
     s=$(sounding "$work/resumed.wav")
     log "after resume: $s s"
@@ -355,20 +358,20 @@ case "$scenario" in
     tone "$work/a880.wav" 880 1.5
     start_player
     open_file "$work/a880.wav"
-    sleep 2
+    check "the file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     st=$(bar_state); u=$(field usable "$st"); log "$st"
     check "after the end Play usable, Pause and Stop greyed" bash -c "(( ($u & 7) == 1 ))"
     capture_start "$work/cap.wav"
     click_bar 0
-    sleep 0.3
+    check "the click started it" wait_mode 2
     st=$(bar_state); u=$(field usable "$st"); log "$st"
     check "while playing from the click Pause and Stop usable, Play greyed" bash -c "(( ($u & 7) == 6 ))"
     check "glyphs drawn as the usable set says" is "$(field drawn "$st")" "$u"
-    sleep 1.8
+    check "it played to its end again" played_out $((20 * ${WT_TIME_FACTOR:-1}))
     capture_stop
     s=$(sounding "$work/cap.wav")
     log "replayed for $s s"
-    check "played again from the start" between "$s" 1.3 1.8
+    check "played again from the start" between "$s" 1.3 "$(longest 1.8)"
     check "at the file's pitch" near_hz "$(pitch "$work/cap.wav")" 880
     st=$(bar_state); u=$(field usable "$st")
     check "the end restored Play" bash -c "(( ($u & 7) == 1 ))"
@@ -383,8 +386,8 @@ case "$scenario" in
     check "neither loaded at start-up" is "$(loaded)" ""
     show_dialog >/dev/null
     check "the dialog loaded comdlg32 only" is "$(loaded)" comdlg32.dll
-    probe settext "$(winpath "$work/a440.wav")" >/dev/null
-    probe ok >/dev/null
+    wt filename "$(winpath "$work/a440.wav")" >/dev/null
+    wt ok >/dev/null
     device_open() { field open "$(bar_state)"; }
     check_soon "the chosen file opened" 1 device_open
     check "opening it loaded winmm" is "$(loaded)" "comdlg32.dll winmm.dll"
@@ -398,9 +401,9 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     capture_start "$work/cap.wav"
-    sleep 0.5
+    sleep 0.5   # half a second of it
     close_player
-    sleep 0.5
+    sleep 0.5   # and what sounds after the end
     capture_stop
     s=$(sounding "$work/cap.wav")
     log "sound for $s s after which the window closed"
@@ -421,7 +424,7 @@ case "$scenario" in
     start_player
     capture_start "$work/cap.wav"
     open_file "$work/tone.$scenario"
-    box=$(probe box 300)
+    box=$(wt box 300)
     [ "$box" = "no box" ] || fail "opening the $scenario failed: $box"
     check "the $scenario played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     capture_stop
