@@ -37,7 +37,8 @@ check_eq() {  # check_eq WHAT ACTUAL EXPECTED [DETAIL]
         fail "$1: got [$2], expected [$3]${4:+ ($4)}"
         return
     fi
-    echo "ok: $1 = $3"
+    # a long or many-line value is shown only when it differs
+    if [[ ${#3} -le 100 && "$3" != *$'\n'* ]]; then echo "ok: $1 = $3"; else echo "ok: $1"; fi
 }
 
 check_match() {  # check_match WHAT ACTUAL EXTENDED-REGEX
