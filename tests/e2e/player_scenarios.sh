@@ -66,14 +66,22 @@ onset() {  # onset FILE LOW-HIGH
   sox "$m" "$t" silence 1 0.01 10% 2>/dev/null
   awk -v a="$(soxi -D "$m")" -v b="$(soxi -D "$t")" 'BEGIN { print a - b }'
 }
+# Seconds that sounded in all, the gaps left out, optionally only within a band of Hz: under load
+# the sound server stalls and resumes, which stretches the span but not this sum.
+heard() {  # heard FILE [LOW-HIGH]
+  local m="$work/hm.wav" t="$work/ht.wav" level=2%
+  if [ $# -gt 1 ]; then
+    sox "$1" -c 1 "$m" sinc -t 30 "$2" 2>/dev/null; level=10%
+  else
+    sox "$1" -c 1 "$m" 2>/dev/null
+  fi
+  sox "$m" "$t" silence 1 0.01 "$level" -1 0.01 "$level" 2>/dev/null
+  soxi -D "$t" 2>/dev/null || echo 0
+}
 # Share of the span from first to last sound that was silent: gaps the sound server leaves under
 # load. Reported, not judged: the ear judges pitch and span.
 dropouts() {  # dropouts FILE
-  local m="$work/dm.wav" t="$work/dt.wav" all
-  sox "$1" -c 1 "$m" 2>/dev/null
-  sox "$m" "$t" silence 1 0.01 2% -1 0.01 2% 2>/dev/null
-  all=$(soxi -D "$t" 2>/dev/null || echo 0)
-  awk -v s="$(sounding "$1")" -v a="$all" 'BEGIN { if (s > 0) printf "%.0f%%", 100 * (1 - a / s); else print "n/a" }'
+  awk -v s="$(sounding "$1")" -v a="$(heard "$1")" 'BEGIN { if (s > 0) printf "%.0f%%", 100 * (1 - a / s); else print "n/a" }'
 }
 pitch() {  # the strongest frequency of the sounding part (dropouts do not move it)
   local f=$1 m="$work/pm.wav" t="$work/pt.wav"
@@ -86,6 +94,7 @@ pitch() {  # the strongest frequency of the sounding part (dropouts do not move 
 # and stretches it (the lower bounds still show that all of it was heard).
 longest() { awk -v s="$1" -v k="${WT_TIME_FACTOR:-1}" 'BEGIN { print (k > 1 ? s * 1.6 : s) }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v + 0 >= lo && v + 0 <= hi) }'; }
+at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v + 0 >= lo) }'; }
 near_hz() { between "${1:-0}" "$(($2 * 95 / 100))" "$(($2 * 105 / 100))"; }
 
 click_at() { xdotool mousemove "$1" "$2" click 1; }
@@ -106,7 +115,7 @@ bar_state() { wt bar Form1; }
 mode_is() { [ "$(field mode "$(bar_state)")" = "$1" ]; }
 # wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused); a busy machine
 # can take seconds to pass a key on
-wait_mode() { e2e_until 10 mode_is "$1"; }
+wait_mode() { e2e_until 20 mode_is "$1"; }
 usable() { field usable "$(bar_state)"; }
 # Until the device has played to its end: it reports playing, then no longer playing, each within
 # MAX_SECONDS in all; then a short tail so that the capture holds the last sound. Under load the
@@ -141,15 +150,16 @@ show_dialog() {
 }
 
 dialog_gone() { [ "$(wt dialog 0)" = "no dialog" ]; }
-# The program answered the chosen file: its device plays, or a box tells why not.
-answered() { dialog_gone && { [ "$(field mode "$(bar_state)")" = 2 ] || [ "$(wt box 0)" != "no box" ]; }; }
-# Opens the dialog, types the path into its name box and confirms; returns once the file plays
-# or a box is up.
+# The program answered the chosen file: a device is open (a short file may have played out by
+# the time of the look), or a box tells why not.
+answered() { dialog_gone && { [ "$(field open "$(bar_state)")" = 1 ] || [ "$(wt box 0)" != "no box" ]; }; }
+# Opens the dialog, types the path into its name box and confirms; returns once the dialog is
+# gone and a device is open or a box is up.
 open_file() {
   show_dialog >/dev/null
   wt filename "$(winpath "$1")" >/dev/null
   wt ok >/dev/null
-  e2e_until 10 answered || fail "no answer to choosing $1"
+  e2e_until 20 answered || fail "no answer to choosing $1"
 }
 
 # Bits of the usable set: Play 1, Pause 2, Stop 4, Next 8, Prev 16, Step 32, Back 64, Record 128,
@@ -185,7 +195,8 @@ case "$scenario" in
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
-    check "the whole file was heard" between "$s" 1.8 "$(longest 3)"
+    check "the whole file was heard, first to last sound" at_least "$s" 1.8
+    check "and once" between "$(heard "$work/cap.wav")" 0 "$(longest 3)"
     check "at the file's pitch" near_hz "$p" 440
     st=$(bar_state); log "$st"
     check "main window enabled again" is "$(field window_enabled "$st")" 1
@@ -215,7 +226,8 @@ case "$scenario" in
     rest440=$(sounding "$work/after.wav" 380-500)
     log "880 Hz from ${start880} s for $s880 s; 440 Hz after that for $rest440 s"
     check "the first was heard before the switch" between "$(sounding "$work/cap1.wav" 380-500)" 0.3 5
-    check "the second file played whole, from its start" between "$s880" 1.8 3
+    check "the second file played whole, from its start" at_least "$s880" 1.8
+    check "and once" between "$(heard "$work/cap1.wav" 800-960)" 0 "$(longest 3)"
     check "the first stopped when the second started" between "$rest440" 0 0.05
 
     # Play the first again, then cancel a dialog while it plays.
@@ -258,7 +270,8 @@ case "$scenario" in
     capture_stop
     s660=$(sounding "$work/cap.wav" 600-720)
     log "660 Hz after choosing it again: $s660 s"
-    check "the file started again from its beginning" between "$s660" 0.8 1.2
+    check "the file started again from its beginning" at_least "$s660" 0.8
+    check "its first second once" between "$(heard "$work/cap.wav" 600-720)" 0 1.2
     # Cancel leaves it playing on: no box, and no start from its beginning
     capture_start "$work/cap2.wav"
     show_dialog >/dev/null
@@ -371,7 +384,8 @@ case "$scenario" in
     capture_stop
     s=$(sounding "$work/cap.wav")
     log "replayed for $s s"
-    check "played again from the start" between "$s" 1.3 "$(longest 1.8)"
+    check "played again from the start" at_least "$s" 1.3
+    check "and once" between "$(heard "$work/cap.wav")" 0 "$(longest 1.8)"
     check "at the file's pitch" near_hz "$(pitch "$work/cap.wav")" 880
     st=$(bar_state); u=$(field usable "$st")
     check "the end restored Play" bash -c "(( ($u & 7) == 1 ))"
@@ -407,7 +421,7 @@ case "$scenario" in
     capture_stop
     s=$(sounding "$work/cap.wav")
     log "sound for $s s after which the window closed"
-    check "closing stopped the sound" between "$s" 0.2 4
+    check "closing stopped the sound (well before the end at 8 s)" between "$s" 0.2 6
     ;;
 
   mp3|wma)
@@ -430,7 +444,8 @@ case "$scenario" in
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
-    check "the $scenario was heard" between "$s" 1.5 3
+    check "the $scenario was heard" at_least "$s" 1.5
+    check "and once" between "$(heard "$work/cap.wav")" 0 "$(longest 3)"
     check "at its pitch" near_hz "$p" 440
     close_player
     ;;
