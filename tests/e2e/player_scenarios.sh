@@ -336,7 +336,7 @@ case "$scenario" in
   pause)
     # While the command's playback runs: Pause greyed; Right, then Space pauses (the sound
     # stops) and Space again resumes.
-    tone "$work/a440.wav" 440 6
+    tone "$work/a440.wav" 440 30   # long enough to be still playing after the keys on a busy machine
     start_player
     open_file "$work/a440.wav"
     st=$(bar_state); u=$(field usable "$st")
