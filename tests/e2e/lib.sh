@@ -8,7 +8,7 @@
 #   e2e_wait Form1                     # until a visible window of that title exists
 #   line=$(wt state Form1); check_eq "outer size" "$(field window "$line")" "192,114,696,480"
 #   e2e_key Tab                        # a real key press (xdotool) to the focused window
-#   check_soon "focus" TButton e2e_focus Form1   # waits (5 s at most) for a value to show
+#   check_soon "focus" TButton e2e_focus Form1   # waits (5 s x WT_TIME_FACTOR) for a value
 #   e2e_close Form1; e2e_expect_exit 0
 #   e2e_pass
 #
@@ -17,50 +17,17 @@
 # Needs the environment of winetest-env.sh (DISPLAY, WINEPREFIX); scripts/test.sh brings it up.
 # PLAYER_FILES=DIR: the program is taken from DIR when it has a file of that name (the shipped
 # files under test, e.g. a release's); E2E_BUILT stays the build's own file, with its symbols.
-# Time limits are multiplied by WT_TIME_FACTOR (set by wt_up; emulated 32-bit wine is slow).
-# A failing check prints what differed, saves a screenshot next to the log and ends the script.
+# The checks, waits and scratch folder come from check.sh (see there); a failing check here also
+# saves a screenshot next to the log and shows the program's last output.
 
-set -u
-E2E_NAME=$(basename "$0" .sh)
+source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 
-fail() {
-    echo "FAIL [$E2E_NAME]: $*" >&2
+# A failed check under wine: a screenshot next to the log, and the program's last output.
+e2e_on_failure() {
     if [ -n "${E2E_WORK:-}" ] && [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
         import -window root "$E2E_WORK/failure.png" 2>/dev/null && echo "screenshot: $E2E_WORK/failure.png" >&2
-        E2E_KEEP=1
     fi
     [ -s "${E2E_WORK:-/nonexistent}/program.out" ] && sed 's/^/program: /' "$E2E_WORK/program.out" | tr -d '\r' | tail -20 >&2
-    exit 1
-}
-
-check_eq() {  # check_eq WHAT ACTUAL EXPECTED
-    if [ "$2" != "$3" ]; then fail "$1: got [$2], expected [$3]"; fi
-    echo "ok: $1 = $3"
-}
-
-# check_soon WHAT EXPECTED CMD...: waits up to 5 s for CMD to print EXPECTED (asked every 0.1 s).
-check_soon() {
-    local what=$1 want=$2 got i
-    shift 2
-    for ((i = 0; i < 50; i++)); do
-        got=$("$@" 2>/dev/null)
-        [ "$got" = "$want" ] && { echo "ok: $what = $want"; return 0; }
-        sleep 0.1
-    done
-    fail "$what: got [$got], expected [$want]"
-}
-
-check_match() {  # check_match WHAT ACTUAL EXTENDED-REGEX
-    if ! [[ "$2" =~ $3 ]]; then fail "$1: [$2] does not match /$3/"; fi
-    echo "ok: $1 ~ /$3/"
-}
-
-# field KEY LINE: the value of KEY=VALUE (or KEY=[VALUE]) in a wintool output line.
-field() {
-    local key=$1 line=$2
-    if [[ "$line" =~ (^|[[:space:]])$key=\[([^]]*)\] ]]; then echo "${BASH_REMATCH[2]}"; return; fi
-    if [[ "$line" =~ (^|[[:space:]])$key=([^[:space:]]*) ]]; then echo "${BASH_REMATCH[2]}"; return; fi
-    echo ""
 }
 
 # Every wine process of a scenario runs in the program's locale (E2E_ENV as e2e_start got it):
@@ -68,15 +35,21 @@ field() {
 # meanwhile swaps it, so that the program's text came out in a font without its letters.
 E2E_PROGRAM_ENV=""
 e2e_wine() { env ${E2E_PROGRAM_ENV:-} wine "$@"; }
-wt() { e2e_wine "$E2E_TOOLS/wintool.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# wt VERB ARGS...: wintool.exe (see there), its output without CR and its exit status (a wait
+# that timed out fails); a hung one is ended.
+wt() {
+    local out rc
+    out=$(timeout $((30 * ${WT_TIME_FACTOR:-1})) env ${E2E_PROGRAM_ENV:-} wine "$E2E_TOOLS/wintool.exe" "$@" 2>/dev/null)
+    rc=$?
+    [ -z "$out" ] || printf '%s\n' "${out//$'\r'/}"
+    return $rc
+}
 
 # child_line TITLE CLASS: wintool's dump line of the first child of that window class.
 child_line() { wt dump "$1" | grep -m1 "class=\[$2\]"; }
 # child_rect TITLE CLASS: "left,top,width,height" in the window's client area.
 child_rect() { field client "$(child_line "$1" "$2")"; }
-
-# e2e_ms MS: a time limit in milliseconds, stretched for slow wine.
-e2e_ms() { echo $(($1 * ${WT_TIME_FACTOR:-1})); }
 
 # function_at EXE OFFSET: the code symbol (demangled) holding the module offset OFFSET, in hex as
 # the last-chance box prints it. The box shows a return address, so the byte before it is taken.
@@ -105,24 +78,17 @@ e2e_init() {
     [ -f "$E2E_TOOLS/wintool.exe" ] || fail "no wintool.exe in $2"
     [ -n "${DISPLAY:-}" ] && [ -n "${WINEPREFIX:-}" ] ||
         fail "no wine environment: source tests/e2e/winetest-env.sh and run wt_up first"
-    E2E_WORK=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
     E2E_PID=""
-    E2E_KEEP=0
-    E2E_CLEANUPS=()
-    trap e2e_cleanup EXIT
+    e2e_scratch
+    e2e_on_exit e2e_end_program
 }
 
-# e2e_on_exit CMD...: run CMD when the scenario ends, pass or fail (e.g. undo a registry change).
-e2e_on_exit() { E2E_CLEANUPS+=("$*"); }
-
-e2e_cleanup() {
-    local c
-    for c in "${E2E_CLEANUPS[@]}"; do eval "$c" >/dev/null 2>&1; done
+# The program still running when the scenario ends is ended.
+e2e_end_program() {
     if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
         kill -TERM "$E2E_PID" 2>/dev/null
         wait "$E2E_PID" 2>/dev/null
     fi
-    [ "$E2E_KEEP" = 1 ] || rm -rf "$E2E_WORK"
 }
 
 # e2e_start [SHOWCMD]: without SHOWCMD the program starts as from a plain command line; with it,
@@ -173,17 +139,6 @@ e2e_key() {
 
 e2e_close() { wt close "$1" >/dev/null; }
 
-# e2e_until SECONDS CMD...: runs CMD every 0.1 s until it succeeds; fails after SECONDS.
-e2e_until() {
-    local limit=$(( $1 * 10 )) i
-    shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # box_buttons TITLE: the ids of the visible buttons of a message box, e.g. "1" for OK alone.
 box_buttons() { wt dump "$1" | grep 'class=\[Button\]' | grep 'visible=1' | grep -o 'id=[0-9]*' | cut -d= -f2 | paste -sd' '; }
 
@@ -219,4 +174,3 @@ e2e_set_dpi() {
     e2e_on_exit "wine reg delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f"
 }
 
-e2e_pass() { echo "PASS [$E2E_NAME]"; }

@@ -67,13 +67,13 @@ row_diff() {  # row_diff N: pixels of row N that differ from the reference
     convert ref.png -crop "${width}x13+0+$(($1 * 13))" +repage refrow.png
     compare -metric AE row.png refrow.png null: 2>&1
 }
-# wait until the list is painted (the last row drawn), at most 10 s
-for _ in $(seq 50); do
+# the list as painted: its last row drawn
+painted() {
     import -window root screen.png
     convert screen.png -crop "${width}x$((6 * 13))+${ox}+${oy}" +repage list.png
-    [ "$(row_diff 5)" = 0 ] && break
-    sleep 0.2
-done
+    [ "$(row_diff 5)" = 0 ]
+}
+e2e_until 10 painted
 for r in 0 1 2 3 4 5; do check_eq "row $r shows ${titles[$r]} (pixels differing)" "$(row_diff "$r")" 0; done
 
 # While the player holds the table, the maker changes nothing.

@@ -1,6 +1,4 @@
 # The open-and-play command and the player bar end to end, sound captured from the null sink.
-add_executable(player_probe ${CMAKE_CURRENT_SOURCE_DIR}/player_probe.cpp)
-target_link_libraries(player_probe PRIVATE user32 gdi32 shell32 winmm)
 math(EXPR limit "180 * ${PLAYER_WINE_TIME_FACTOR}")
 foreach(scenario play switch reopen failed-open no-device pause replay close-while-playing mp3 wma
                  lazy-libraries)

@@ -2,24 +2,17 @@
 # End-to-end scenarios of the open-and-play command and the player bar, on the real Player.exe
 # under wine with the real multimedia system. What was played is captured from the PulseAudio
 # null sink and measured with sox; the bar's state is read from the control (its probe message)
-# and from the pixels of its glyphs on the screen (player_probe.exe).
+# and from the pixels of its glyphs on the screen (wintool.exe).
 #
-# Usage: player_scenarios.sh PLAYER_EXE TOOLS_DIR SCENARIO   (TOOLS_DIR holds wintool.exe and
-# player_probe.exe). Needs the suite environment of winetest-env.sh.
+# Usage: player_scenarios.sh PLAYER_EXE TOOLS_DIR SCENARIO   (TOOLS_DIR holds wintool.exe).
+# Needs the suite environment of winetest-env.sh.
 source "$(dirname "$0")/lib.sh"
 E2E_NAME="player_$3"
 e2e_init "$1" "$2"
 scenario=$3
 work=$E2E_WORK
-[ -f "$E2E_TOOLS/player_probe.exe" ] || fail "no player_probe.exe in $2"
 
 log() { echo "[$scenario] $*"; }
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
-
-probe() { timeout $((20 * ${WT_TIME_FACTOR:-1})) env ${E2E_PROGRAM_ENV:-} wine "$E2E_TOOLS/player_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 bracketed() { sed -n "s/^$1=\\[\\(.*\\)\\]\$/\\1/p" <<<"$2"; }  # KEY=[text] lines
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
@@ -31,7 +24,7 @@ tone() {  # tone FILE HZ SECONDS
 start_player() {
   e2e_start
   e2e_wait Form1
-  [ -n "$(field usable "$(probe bar Form1)")" ] || fail "the player bar does not answer"
+  [ -n "$(field usable "$(wt bar Form1)")" ] || fail "the player bar does not answer"
 }
 close_player() {  # ends the program through its window; exit code 0 expected
   e2e_close Form1
@@ -39,14 +32,16 @@ close_player() {  # ends the program through its window; exit code 0 expected
 }
 
 capture_pid=""
+# The capture has begun once the sink's (silent) samples reach the file.
 capture_start() {
   parec -d nul.monitor --latency-msec=20 --file-format=wav "$1" &
   capture_pid=$!
   e2e_on_exit "kill -INT $capture_pid"
-  sleep 0.2
+  e2e_until 10 capture_grows "$1" || fail "the capture from the null sink does not start"
 }
+capture_grows() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt 4096 ]; }
 capture_stop() {
-  sleep 0.1
+  sleep 0.1   # the last sound's way through the sound server
   kill -INT "$capture_pid" 2>/dev/null
   wait "$capture_pid" 2>/dev/null
   capture_pid=""
@@ -71,14 +66,22 @@ onset() {  # onset FILE LOW-HIGH
   sox "$m" "$t" silence 1 0.01 10% 2>/dev/null
   awk -v a="$(soxi -D "$m")" -v b="$(soxi -D "$t")" 'BEGIN { print a - b }'
 }
+# Seconds that sounded in all, the gaps left out, optionally only within a band of Hz: under load
+# the sound server stalls and resumes, which stretches the span but not this sum.
+heard() {  # heard FILE [LOW-HIGH]
+  local m="$work/hm.wav" t="$work/ht.wav" level=2%
+  if [ $# -gt 1 ]; then
+    sox "$1" -c 1 "$m" sinc -t 30 "$2" 2>/dev/null; level=10%
+  else
+    sox "$1" -c 1 "$m" 2>/dev/null
+  fi
+  sox "$m" "$t" silence 1 0.01 "$level" -1 0.01 "$level" 2>/dev/null
+  soxi -D "$t" 2>/dev/null || echo 0
+}
 # Share of the span from first to last sound that was silent: gaps the sound server leaves under
 # load. Reported, not judged: the ear judges pitch and span.
 dropouts() {  # dropouts FILE
-  local m="$work/dm.wav" t="$work/dt.wav" all
-  sox "$1" -c 1 "$m" 2>/dev/null
-  sox "$m" "$t" silence 1 0.01 2% -1 0.01 2% 2>/dev/null
-  all=$(soxi -D "$t" 2>/dev/null || echo 0)
-  awk -v s="$(sounding "$1")" -v a="$all" 'BEGIN { if (s > 0) printf "%.0f%%", 100 * (1 - a / s); else print "n/a" }'
+  awk -v s="$(sounding "$1")" -v a="$(heard "$1")" 'BEGIN { if (s > 0) printf "%.0f%%", 100 * (1 - a / s); else print "n/a" }'
 }
 pitch() {  # the strongest frequency of the sounding part (dropouts do not move it)
   local f=$1 m="$work/pm.wav" t="$work/pt.wav"
@@ -91,31 +94,28 @@ pitch() {  # the strongest frequency of the sounding part (dropouts do not move 
 # and stretches it (the lower bounds still show that all of it was heard).
 longest() { awk -v s="$1" -v k="${WT_TIME_FACTOR:-1}" 'BEGIN { print (k > 1 ? s * 1.6 : s) }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v + 0 >= lo && v + 0 <= hi) }'; }
+at_least() { awk -v v="$1" -v lo="$2" 'BEGIN { exit !(v + 0 >= lo) }'; }
 near_hz() { between "${1:-0}" "$(($2 * 95 / 100))" "$(($2 * 105 / 100))"; }
 
 click_at() { xdotool mousemove "$1" "$2" click 1; }
 click_open_button() {
   local r
-  r=$(field rect "$(probe buttonrect Form1)")
+  r=$(field rect "$(wt buttonrect Form1)")
   IFS=, read -r l t rr b <<<"$r"
   click_at $(((l + rr) / 2)) $(((t + b) / 2))
 }
 # Clicks the bar's button number i (0 = Play ... 8 = Eject) at its centre.
 click_bar() {
   local r
-  r=$(field rect "$(probe bar Form1)")
+  r=$(field rect "$(wt bar Form1)")
   IFS=, read -r l t _ b <<<"$r"
   click_at $((l + $1 * 28 + 14)) $(((t + b) / 2))
 }
-bar_state() { probe bar Form1; }
-wait_mode() {  # wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused)
-  local deadline=$((SECONDS + 4 * ${WT_TIME_FACTOR:-1}))
-  while [ $SECONDS -lt $deadline ]; do
-    [ "$(field mode "$(bar_state)")" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+bar_state() { wt bar Form1; }
+mode_is() { [ "$(field mode "$(bar_state)")" = "$1" ]; }
+# wait_mode MODE: until the device reports it (1 stopped, 2 playing, 5 paused); a busy machine
+# can take seconds to pass a key on
+wait_mode() { e2e_until 20 mode_is "$1"; }
 usable() { field usable "$(bar_state)"; }
 # Until the device has played to its end: it reports playing, then no longer playing, each within
 # MAX_SECONDS in all; then a short tail so that the capture holds the last sound. Under load the
@@ -128,28 +128,38 @@ play_through() {  # play_through MAX_SECONDS [fresh]
     [ "${2:-}" = fresh ] && [ "$(field open "$st")" = 1 ] && [ "$(field mode "$st")" = 1 ] && break
     ((SECONDS < deadline)) || return 1; sleep 0.1
   done
-  while [ "$(field mode "$(bar_state)")" = 2 ]; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
-  sleep 0.3
+  played_out $((deadline - SECONDS))
+}
+# Until the device no longer plays (within MAX_SECONDS), then the short tail.
+played_out() {  # played_out MAX_SECONDS
+  local deadline=$((SECONDS + $1))
+  while mode_is 2; do ((SECONDS < deadline)) || return 1; sleep 0.1; done
+  sleep 0.3   # the last sound's way to the capture
 }
 
 # Clicks "Открыть" until the dialog is up (a click in the first moments after the window
-# appeared can be lost) and prints the dialog's probe lines.
+# appeared can be lost) and prints what wintool reads of it.
 show_dialog() {
   local d
   for _ in 1 2 3; do
     click_open_button
-    d=$(probe dialog "$(e2e_ms 4000)")
+    d=$(wt dialog "$(e2e_ms 4000)")
     [ "$d" != "no dialog" ] && { echo "$d"; return 0; }
   done
   fail "no open-file dialog"
 }
 
-# Opens the dialog, types the path into its name box and confirms.
+dialog_gone() { [ "$(wt dialog 0)" = "no dialog" ]; }
+# The program answered the chosen file: a device is open (a short file may have played out by
+# the time of the look), or a box tells why not.
+answered() { dialog_gone && { [ "$(field open "$(bar_state)")" = 1 ] || [ "$(wt box 0)" != "no box" ]; }; }
+# Opens the dialog, types the path into its name box and confirms; returns once the dialog is
+# gone and a device is open or a box is up.
 open_file() {
   show_dialog >/dev/null
-  probe settext "$(winpath "$1")" >/dev/null
-  probe ok >/dev/null
-  sleep 0.4
+  wt filename "$(winpath "$1")" >/dev/null
+  wt ok >/dev/null
+  e2e_until 20 answered || fail "no answer to choosing $1"
 }
 
 # Bits of the usable set: Play 1, Pause 2, Stop 4, Next 8, Prev 16, Step 32, Back 64, Record 128,
@@ -176,7 +186,7 @@ case "$scenario" in
     check "main window disabled while the dialog is up" is "$(field form_enabled "$d")" 0
     check "the filter's one entry is offered" is "$(bracketed type "$d")" audio
     check "no read-only check box" is "$(field readonly_visible "$d")" 0
-    listed() { probe files | paste -sd' '; }
+    listed() { wt files | paste -sd' '; }
     want=$(cd "$work" && ls | grep -iE '\.(mp3|wav|ogg|acc|wma)$' | LC_ALL=C sort | paste -sd' ')
     # The names are read out of the dialog's memory, which qemu-user's processes do not lend
     # to another process (the reads come back empty).
@@ -185,13 +195,14 @@ case "$scenario" in
     else
       check_soon "the dialog lists the files of the five patterns and no others" "$want" listed
     fi
-    probe settext "$(winpath "$work/a440.wav")" >/dev/null
-    probe ok >/dev/null
+    wt filename "$(winpath "$work/a440.wav")" >/dev/null
+    wt ok >/dev/null
     check "the file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
-    check "the whole file was heard" between "$s" 1.8 "$(longest 3)"
+    check "the whole file was heard, first to last sound" at_least "$s" 1.8
+    check "and once" between "$(heard "$work/cap.wav")" 0 "$(longest 3)"
     check "at the file's pitch" near_hz "$p" 440
     st=$(bar_state); log "$st"
     check "main window enabled again" is "$(field window_enabled "$st")" 1
@@ -211,9 +222,9 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     capture_start "$work/cap1.wav"
-    sleep 0.5
+    sleep 0.5   # half a second of the first
     open_file "$work/a880.wav"
-    check "the second file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1}))
+    check "the second file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     capture_stop
     s880=$(sounding "$work/cap1.wav" 800-960)
     start880=$(onset "$work/cap1.wav" 800-960)
@@ -221,7 +232,8 @@ case "$scenario" in
     rest440=$(sounding "$work/after.wav" 380-500)
     log "880 Hz from ${start880} s for $s880 s; 440 Hz after that for $rest440 s"
     check "the first was heard before the switch" between "$(sounding "$work/cap1.wav" 380-500)" 0.3 5
-    check "the second file played whole, from its start" between "$s880" 1.8 3
+    check "the second file played whole, from its start" at_least "$s880" 1.8
+    check "and once" between "$(heard "$work/cap1.wav" 800-960)" 0 "$(longest 3)"
     check "the first stopped when the second started" between "$rest440" 0 0.05
 
     # Play the first again, then cancel a dialog while it plays.
@@ -235,8 +247,9 @@ case "$scenario" in
     check "the name box shows the last confirmed path" \
       bash -c '[ "$1" = "$2" ] || { [ "$1" = a440.wav ] && [ "$3" = "$4" ]; }' _ \
       "$name" "$(winpath "$work/a440.wav")" "$folder" "$(basename "$work")"
-    probe cancel >/dev/null
-    sleep 1
+    wt cancel >/dev/null
+    e2e_until 10 dialog_gone || fail "the dialog did not close"
+    sleep 1   # a second of sound after Cancel
     capture_stop
     s=$(sounding "$work/cap2.wav"); p=$(pitch "$work/cap2.wav")
     log "after cancel: sounding=$s pitch=$p"
@@ -255,21 +268,24 @@ case "$scenario" in
     open_file "$work/song.wav"
     sleep 1.5   # into the 440 Hz part
     show_dialog >/dev/null
-    probe settext "$(winpath "$work/song.wav")" >/dev/null
+    wt filename "$(winpath "$work/song.wav")" >/dev/null
     capture_start "$work/cap.wav"
-    probe ok >/dev/null
-    sleep 1.5
+    wt ok >/dev/null
+    e2e_until 10 dialog_gone || fail "the dialog did not close"
+    sleep 2   # the 660 Hz second again, and a part of what follows
     capture_stop
     s660=$(sounding "$work/cap.wav" 600-720)
     log "660 Hz after choosing it again: $s660 s"
-    check "the file started again from its beginning" between "$s660" 0.8 1.2
+    check "the file started again from its beginning" at_least "$s660" 0.8
+    check "its first second not twice" between "$(heard "$work/cap.wav" 600-720)" 0 1.8
     # Cancel leaves it playing on: no box, and no start from its beginning
     capture_start "$work/cap2.wav"
     show_dialog >/dev/null
-    probe cancel >/dev/null
-    sleep 1
+    wt cancel >/dev/null
+    e2e_until 10 dialog_gone || fail "the dialog did not close"
+    sleep 1   # a second of sound after Cancel
     capture_stop
-    check "no box after Cancel" is "$(probe box 300)" "no box"
+    check "no box after Cancel" is "$(wt box 300)" "no box"
     check "no restart after Cancel: no 660 Hz" between "$(sounding "$work/cap2.wav" 600-720)" 0 0.05
     check "it plays on after Cancel" between "$(sounding "$work/cap2.wav" 380-500)" 0.8 8
     close_player
@@ -283,14 +299,14 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     open_file "$work/notes.acc"
-    box=$(probe box "$(e2e_ms 5000)")
+    box=$(wt box "$(e2e_ms 5000)")
     log "$box"
-    expected=$(probe mcierror 281)
+    expected=$(wt mcierror 281)
     check "error box shows the system's text" is "$(bracketed text "$box")" \
       "$expected"
     check "error box caption is the application title" is "$(bracketed caption "$box")" "Player"
     capture_start "$work/cap.wav"
-    sleep 0.6
+    sleep 0.6   # what sounds while the box is up
     capture_stop
     check "the earlier file no longer plays" between "$(sounding "$work/cap.wav")" 0 0.05
     e2e_key Return
@@ -310,9 +326,9 @@ case "$scenario" in
     check "the bar has the focus, its mark on Play" is "$(field hasfocus "$st"),$(field focus "$st")" 1,0
     check "all greyed before any file" is "$(field drawn "$st")" 0x000
     click_bar 0
-    check "a click on a greyed button shows nothing" is "$(probe box 700)" "no box"
+    check "a click on a greyed button shows nothing" is "$(wt box 700)" "no box"
     e2e_key space
-    box=$(probe box "$(e2e_ms 5000)")
+    box=$(wt box "$(e2e_ms 5000)")
     log "$box"
     check "Space shows \"No MCI device open\"" is "$(bracketed text "$box")" \
       "No MCI device open."
@@ -326,27 +342,27 @@ case "$scenario" in
   pause)
     # While the command's playback runs: Pause greyed; Right, then Space pauses (the sound
     # stops) and Space again resumes.
-    tone "$work/a440.wav" 440 6
+    tone "$work/a440.wav" 440 30   # long enough to be still playing after the keys on a busy machine
     start_player
     open_file "$work/a440.wav"
     st=$(bar_state); u=$(field usable "$st")
     check "while it plays Play usable, Pause and Stop greyed" bash -c "(( ($u & 7) == 1 ))"
     e2e_key shift+Tab   # from the button back to the bar
-    sleep 0.2
+    has_focus() { field hasfocus "$(bar_state)"; }
+    check_soon "the bar has the focus" 1 has_focus
     e2e_key Right
-    sleep 0.2
-    st=$(bar_state); log "$st"
-    check "focus mark on Pause" is "$(field hasfocus "$st"),$(field focus "$st")" 1,1
+    bar_focus() { st=$(bar_state); echo "$(field hasfocus "$st"),$(field focus "$st")"; }
+    check_soon "focus mark on Pause" 1,1 bar_focus
     e2e_key space
     check "the device reports paused" wait_mode 5
     capture_start "$work/paused.wav"
-    sleep 0.8
+    sleep 0.8   # what sounds while paused
     capture_stop
     check "Space paused the sound" between "$(sounding "$work/paused.wav")" 0 0.05
     e2e_key space
     check "the device reports playing again" wait_mode 2
     capture_start "$work/resumed.wav"
-    sleep 1
+    sleep 1   # a second after resuming
     capture_stop
     s=$(sounding "$work/resumed.wav")
     log "after resume: $s s"
@@ -361,20 +377,25 @@ case "$scenario" in
     tone "$work/a880.wav" 880 1.5
     start_player
     open_file "$work/a880.wav"
-    sleep 2
+    check "the file played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     st=$(bar_state); u=$(field usable "$st"); log "$st"
     check "after the end Play usable, Pause and Stop greyed" bash -c "(( ($u & 7) == 1 ))"
     capture_start "$work/cap.wav"
     click_bar 0
-    sleep 0.3
-    st=$(bar_state); u=$(field usable "$st"); log "$st"
+    # the state seen while it plays (a short file can end before a second look)
+    playing_state() { st=$(bar_state); [ "$(field mode "$st")" = 2 ]; }
+    check "the click started it" e2e_until 20 playing_state
+    u=$(field usable "$st"); log "$st"
     check "while playing from the click Pause and Stop usable, Play greyed" bash -c "(( ($u & 7) == 6 ))"
-    check "glyphs drawn as the usable set says" is "$(field drawn "$st")" "$u"
-    sleep 1.8
+    # the paint follows the state: under load a moment later
+    drawn_as_usable() { st=$(bar_state); [ "$(field drawn "$st")" = "$(field usable "$st")" ]; }
+    check "glyphs drawn as the usable set says" e2e_until 20 drawn_as_usable
+    check "it played to its end again" played_out $((20 * ${WT_TIME_FACTOR:-1}))
     capture_stop
     s=$(sounding "$work/cap.wav")
     log "replayed for $s s"
-    check "played again from the start" between "$s" 1.3 1.8
+    check "played again from the start" at_least "$s" 1.3
+    check "and once" between "$(heard "$work/cap.wav")" 0 "$(longest 1.8)"
     check "at the file's pitch" near_hz "$(pitch "$work/cap.wav")" 880
     st=$(bar_state); u=$(field usable "$st")
     check "the end restored Play" bash -c "(( ($u & 7) == 1 ))"
@@ -389,8 +410,8 @@ case "$scenario" in
     check "neither loaded at start-up" is "$(loaded)" ""
     show_dialog >/dev/null
     check "the dialog loaded comdlg32 only" is "$(loaded)" comdlg32.dll
-    probe settext "$(winpath "$work/a440.wav")" >/dev/null
-    probe ok >/dev/null
+    wt filename "$(winpath "$work/a440.wav")" >/dev/null
+    wt ok >/dev/null
     device_open() { field open "$(bar_state)"; }
     check_soon "the chosen file opened" 1 device_open
     check "opening it loaded winmm" is "$(loaded)" "comdlg32.dll winmm.dll"
@@ -404,13 +425,13 @@ case "$scenario" in
     start_player
     open_file "$work/a440.wav"
     capture_start "$work/cap.wav"
-    sleep 0.5
+    sleep 0.5   # half a second of it
     close_player
-    sleep 0.5
+    sleep 0.5   # and what sounds after the end
     capture_stop
     s=$(sounding "$work/cap.wav")
     log "sound for $s s after which the window closed"
-    check "closing stopped the sound" between "$s" 0.2 4
+    check "closing stopped the sound (well before the end at 8 s)" between "$s" 0.2 6
     ;;
 
   mp3|wma)
@@ -427,13 +448,14 @@ case "$scenario" in
     start_player
     capture_start "$work/cap.wav"
     open_file "$work/tone.$scenario"
-    box=$(probe box 300)
+    box=$(wt box 300)
     [ "$box" = "no box" ] || fail "opening the $scenario failed: $box"
     check "the $scenario played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
     capture_stop
     s=$(sounding "$work/cap.wav"); p=$(pitch "$work/cap.wav")
     log "sounding=$s pitch=$p dropouts=$(dropouts "$work/cap.wav")"
-    check "the $scenario was heard" between "$s" 1.5 3
+    check "the $scenario was heard" at_least "$s" 1.5
+    check "and once" between "$(heard "$work/cap.wav")" 0 "$(longest 3)"
     check "at its pitch" near_hz "$p" 440
     close_player
     ;;

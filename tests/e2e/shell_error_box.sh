@@ -8,8 +8,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start
 e2e_wait Form1
-sleep 0.3
-check_eq "player bar has the focus" "$(field class "$(wt focus Form1)")" "TMediaPlayer"
+check_soon "player bar has the focus" TMediaPlayer e2e_focus Form1
 e2e_key space
 box="#32770|Player"
 e2e_wait "$box" 5000
@@ -17,8 +16,7 @@ check_eq "box text" "$(wt boxtext "$box")" "No MCI device open."
 check_eq "box owned by the task-bar window" "$(field owner "$(wt state "$box")")" "TApplication"
 check_eq "stop icon" "$(wt boxicon "$box")" "hand"
 check_eq "OK alone" "$(box_buttons "$box")" "1"
-enabled=$(wt enabled Form1)
-check_eq "main window disabled while the box is up" "$enabled" "enabled=0"
+check_eq "main window disabled while the box is up" "$(wt enabled Form1)" "enabled=0"
 wt pressid "$box" 1 >/dev/null
 wt gone "$box" "$(e2e_ms 5000)" || fail "box did not close"
 check_soon "main window enabled again" "enabled=1" wt enabled Form1

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 #--- 1. the password dialog
 dlg="#32770|Enter password"
 E2E_TABLE=$fixtures/password.DB e2e_start
-first=$(wt wait "$dlg" 30000) || fail "no password dialog"
+first=$(wt wait "$dlg" "$(e2e_ms 30000)") || fail "no password dialog"
 # as a password manager would: more than the edit lets one type, set into it directly
 wt settext "$dlg" 100 "$(printf 'x%.0s' $(seq 300))" >/dev/null
 wt command "$dlg" 1 >/dev/null
@@ -56,7 +56,7 @@ box="#32770|Player"
 e2e_wait "$box" 5000
 check_match "box text" "$(wt boxtext "$box")" "damaged"
 e2e_key Return
-wt gone "$box" 5000 || fail "box did not close"
+wt gone "$box" "$(e2e_ms 5000)" || fail "box did not close"
 check_soon "focus after the box" TDBLookupListBox e2e_focus Form1
 check_soon "the selection stayed" 33 list_highlighted_row Form1
 e2e_key Up

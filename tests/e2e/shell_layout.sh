@@ -6,6 +6,9 @@ e2e_init "$@"
 E2E_ENV="LC_ALL=ru_RU.UTF-8" e2e_start
 e2e_wait Form1
 
+# the state's fields and the controls' left edges, as the checks below wait for them
+state_field() { field "$1" "$(wt state Form1)"; }
+left_of() { child_rect Form1 "$1" | cut -d, -f1; }
 rows_height() { local h=$1; local r=$(( (h - 4) / 13 )); [ $r -lt 1 ] && r=1; echo $(( 4 + r * 13 )); }
 
 state=$(wt state Form1)
@@ -25,44 +28,47 @@ check_eq "task-bar window titled from the file name, zero size" "$(field window 
 check_eq "title bar" "$(wt dump Form1 | head -1)" "window [Form1]"
 
 # taller by a row and a half: the list grows by whole rows, a strip below shows the window colour
-wt resizeclient Form1 "$cw" 466; sleep 0.3
-check_eq "list after growing" "$(child_rect Form1 TDBLookupListBox)" "0,0,249,459"
+wt resizeclient Form1 "$cw" 466
+check_soon "list after growing" "0,0,249,459" child_rect Form1 TDBLookupListBox
 
 # narrower than the player bar's right edge: horizontal bar, the content scrolls together
-wt resizeclient Form1 600 446; sleep 0.3
+wt resizeclient Form1 600 446
+check_soon "horizontal bar below 621" 1 state_field hscroll
 state=$(wt state Form1)
-check_eq "horizontal bar below 621" "$(field hscroll "$state")" "1"
 check_eq "vertical bar stays off" "$(field vscroll "$state")" "0"
 ch=$(field client_size "$state"); ch=${ch#*x}
-check_eq "list offered the client height" "$(child_rect Form1 TDBLookupListBox)" "0,0,249,$(rows_height "$ch")"
-wt scroll Form1 h 1 >/dev/null; sleep 0.2                     # SB_LINEDOWN: one increment
-check_eq "button after one arrow click" "$(field client "$(child_line Form1 TButton)" | cut -d, -f1)" "272"
-check_eq "list moves too" "$(child_rect Form1 TDBLookupListBox | cut -d, -f1)" "-8"
-wt scroll Form1 h 3 >/dev/null; sleep 0.2                     # SB_PAGEDOWN: clamped at 621 - 600
-check_eq "player bar at the end of the range" "$(child_rect Form1 TMediaPlayer | cut -d, -f1)" "347"
+check_soon "list offered the client height" "0,0,249,$(rows_height "$ch")" child_rect Form1 TDBLookupListBox
+wt scroll Form1 h 1 >/dev/null                                # SB_LINEDOWN: one increment
+check_soon "button after one arrow click" 272 left_of TButton
+check_eq "list moves too" "$(left_of TDBLookupListBox)" "-8"
+wt scroll Form1 h 3 >/dev/null                                # SB_PAGEDOWN: clamped at 621 - 600
+check_soon "player bar at the end of the range" 347 left_of TMediaPlayer
 # dragging the thumb scrolls on release only (no tracking)
-wt scroll Form1 h 6 >/dev/null; sleep 0.2                     # SB_TOP
+wt scroll Form1 h 6 >/dev/null                                # SB_TOP
+check_soon "back at the start" 368 left_of TMediaPlayer
 state=$(wt state Form1)
 org=$(field client_origin "$state"); ox=${org%,*}; oy=${org#*,}
 ch=$(field client_size "$state"); ch=${ch#*x}
 bar_y=$(( oy + ch + 8 ))
+# a user's drag, in steps a moment apart; nothing tells that the program has seen a step, so the
+# last pause is what the check of no movement rests on
 xdotool mousemove $(( ox + 24 )) $bar_y mousedown 1
 sleep 0.2; xdotool mousemove $(( ox + 24 + 10 )) $bar_y; sleep 0.2; xdotool mousemove $(( ox + 24 + 20 )) $bar_y; sleep 0.3
-check_eq "nothing moves while the thumb is dragged" "$(child_rect Form1 TMediaPlayer | cut -d, -f1)" "368"
-xdotool mouseup 1; sleep 0.3
-moved=$(child_rect Form1 TMediaPlayer | cut -d, -f1)
-[ "$moved" -lt 368 ] || fail "thumb release did not scroll (player bar at $moved)"
-echo "ok: released thumb scrolled the content (player bar at $moved)"
-wt resizeclient Form1 688 446; sleep 0.3
-check_eq "bar gone when wide enough" "$(field hscroll "$(wt state Form1)")" "0"
-check_eq "content back in place" "$(child_rect Form1 TMediaPlayer)" "368,16,253,30"
+check_eq "nothing moves while the thumb is dragged" "$(left_of TMediaPlayer)" "368"
+xdotool mouseup 1
+scrolled() { [ "$(left_of TMediaPlayer)" -lt 368 ]; }
+e2e_until 5 scrolled || fail "thumb release did not scroll (player bar at $(left_of TMediaPlayer))"
+echo "ok: released thumb scrolled the content (player bar at $(left_of TMediaPlayer))"
+wt resizeclient Form1 688 446
+check_soon "bar gone when wide enough" 0 state_field hscroll
+check_soon "content back in place" "368,16,253,30" child_rect Form1 TMediaPlayer
 
 # lower than the player bar's bottom edge: vertical bar, the list offered 46 pixels = 3 rows
-wt resizeclient Form1 688 40; sleep 0.3
+wt resizeclient Form1 688 40
+check_soon "vertical bar below 46" 1 state_field vscroll
 state=$(wt state Form1)
-check_eq "vertical bar below 46" "$(field vscroll "$state")" "1"
 check_eq "no horizontal bar then" "$(field hscroll "$state")" "0"
-check_eq "list of 3 rows" "$(child_rect Form1 TDBLookupListBox)" "0,0,249,43"
+check_soon "list of 3 rows" "0,0,249,43" child_rect Form1 TDBLookupListBox
 
 e2e_close Form1
 e2e_expect_exit 0

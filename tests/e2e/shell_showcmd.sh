@@ -13,8 +13,8 @@ e2e_expect_exit 0
 
 e2e_start 7
 e2e_wait "TApplication|Player"
-sleep 0.5
-check_eq "task-bar window minimised" "$(field iconic "$(wt state 'TApplication|Player')")" "1"
+iconic() { field iconic "$(wt state 'TApplication|Player')"; }
+check_soon "task-bar window minimised" 1 iconic
 check_eq "main window not shown" "$(field visible "$(wt find Form1)")" "0"
 wt syscommand "TApplication|Player" 0xF120 >/dev/null    # SC_RESTORE, as the task-bar button does
 e2e_wait Form1

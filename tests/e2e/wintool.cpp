@@ -1,13 +1,18 @@
-// Windows-side inspector for the end-to-end scenarios; UTF-8 in and out.
-// A window T is named by its exact title, or "CLASS|TITLE" to pick the class too.
-// Verbs:
+// The end-to-end scenarios' hands and eyes on the Windows side; UTF-8 in and out.
+// A window T is named by its exact title, or "CLASS|TITLE" to pick the class too; of several such
+// windows a visible one is taken. Verbs that need T wait for it to be visible, 5 s times
+// WT_TIME_FACTOR (from the environment), and exit 1 ("not found: T") when it is not.
+// Windows:
 //   list                      visible top-level windows
 //   hold                      idle on the desktop until ended: without any program on it the
 //                             desktop closes a second after the last one, and the next program
 //                             waits for a new desktop process (seconds under emulation)
 //   wait T MS                 until T exists and is visible (exit 1 on timeout)
+//   first MS TITLE...         until a visible window has one of the titles; prints that title
+//   visible T                 exit 0 when T is visible now, 1 otherwise (no wait)
 //   gone T MS                 until no visible T exists
 //   dump T                    T's text and every child (class, text, rect in T's client area)
+//   texts T                   the texts of T's children that have one, one a line, as they are
 //   state T                   iconic/zoomed/visible/foreground, client origin and size, window rect,
 //                             scroll bars (from the style), owner class, class icon present
 //   find T                    like state, without needing T to be visible
@@ -24,11 +29,31 @@
 //   boxicon T                 which system icon the message box T shows, read from the screen:
 //                             hand, exclamation, question, asterisk, none or unknown
 //   press T TEXT | pressid T ID | command T ID | settext T ID TEXT | gettext T ID
+//   masked T ID               exit 0 when T's edit control ID shows a password character
 //   modules T                 the DLLs loaded in T's process, lower-case file names, sorted
+// The player (its bar answers a probe message):
+//   bar T                     the player bar in T: usable set (asked from the control), usable set as
+//                             drawn (glyph pixels), focus mark, device open, button sunk, device mode
+//                             (1 stopped, 2 playing, 5 paused), keyboard focus, T enabled, screen rect
+//   buttonrect T              screen rectangle of the push button in T
+// The open-file dialog and the program's message boxes (found by their make, not their title):
+//   dialog MS                 waits for the open-file dialog; prints its rect, the screen size, the
+//                             name box, folder and file type, whether the main window is enabled
+//   files                     the names the dialog's list shows, one a line, sorted
+//   filename TEXT             types TEXT into the dialog's name box
+//   ok | cancel               confirms / cancels the dialog
+//   box MS                    waits for a message box; prints its caption and text ("no box")
+//   mcierror CODE             the multimedia system's text for an error code
+// Files:
 //   version FILE              FILE's version resource as GetFileVersionInfo reads it
 //   icons FILE NAME SIZE...   for each SIZE, the width of the image that the system picks from
 //                             icon group NAME in FILE, once decoded (SIZE:WIDTH, 0 if undecodable)
+//   holdfile PATH READY STOP  opens PATH for reading and writing with no sharing, as a program
+//                             holding a table exclusively would, creates READY, and keeps PATH
+//                             open until STOP exists (120 s at most); writes nothing to PATH
 #include <windows.h>
+#include <commctrl.h>
+#include <mmsystem.h>
 #include <psapi.h>
 #include <shellapi.h>
 
@@ -45,14 +70,22 @@ static std::string u8(const wchar_t* w) {
     return s;
 }
 static std::string text(HWND h) {
-    wchar_t t[1024] = L"";
-    GetWindowTextW(h, t, 1024);
+    wchar_t t[4096] = L"";
+    GetWindowTextW(h, t, 4096);
     return u8(t);
 }
 static std::string cls(HWND h) {
     wchar_t c[128] = L"";
     GetClassNameW(h, c, 128);
     return u8(c);
+}
+
+// The text a control answers when asked (an edit control keeps its own); a hung window is not
+// waited for.
+static std::wstring sentText(HWND h) {
+    wchar_t t[2048] = L"";
+    SendMessageTimeoutW(h, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(t), SMTO_ABORTIFHUNG, 2000, nullptr);
+    return t;
 }
 
 static HWND g_top = nullptr;
@@ -98,11 +131,18 @@ static BOOL CALLBACK findchild(HWND h, LPARAM lp) {
     return TRUE;
 }
 
+// Of several top-level windows of that name a visible one: a program's hidden window of the same
+// title (its main form before it is shown) must not hide the one on the screen.
 static HWND lookup(const std::wstring& spec) {
     auto bar = spec.find(L'|');
-    if (bar == std::wstring::npos) return FindWindowW(nullptr, spec.c_str());
-    std::wstring c = spec.substr(0, bar), t = spec.substr(bar + 1);
-    return FindWindowW(c.c_str(), t.c_str());
+    std::wstring c = bar == std::wstring::npos ? L"" : spec.substr(0, bar);
+    std::wstring t = bar == std::wstring::npos ? spec : spec.substr(bar + 1);
+    HWND first = nullptr;
+    for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, c.empty() ? nullptr : c.c_str(), t.c_str())) != nullptr;) {
+        if (IsWindowVisible(h)) return h;
+        if (!first) first = h;
+    }
+    return first;
 }
 static HWND waitfor(const std::wstring& spec, int ms, bool visible) {
     DWORD t0 = GetTickCount();
@@ -113,10 +153,121 @@ static HWND waitfor(const std::wstring& spec, int ms, bool visible) {
         Sleep(25);
     }
 }
+// The scenarios' time limits stretch on slow (emulated) wine by the same factor as theirs.
+static int scaled(int ms) {
+    wchar_t f[16] = L"";
+    int k = GetEnvironmentVariableW(L"WT_TIME_FACTOR", f, 16) ? _wtoi(f) : 1;
+    return ms * (k > 0 ? k : 1);
+}
 static HWND childby(HWND h, const wchar_t* t, int id) {
     Find f{t, id, nullptr};
     EnumChildWindows(h, findchild, (LPARAM)&f);
     return f.found;
+}
+
+struct ClassFind {
+    const wchar_t* part;
+    HWND found;
+};
+static BOOL CALLBACK findclass(HWND h, LPARAM lp) {
+    auto* f = reinterpret_cast<ClassFind*>(lp);
+    wchar_t c[128] = L"";
+    GetClassNameW(h, c, 128);
+    if (wcsstr(c, f->part)) {
+        f->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+// The first child whose class name holds PART (the class library's names carry a prefix).
+static HWND childOfClass(HWND parent, const wchar_t* part) {
+    ClassFind f{part, nullptr};
+    EnumChildWindows(parent, findclass, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+// A visible top-level dialog-class window: the open-file dialog (it has the name box) or a
+// message box (it has none).
+struct DialogFind {
+    bool wantBox;
+    HWND found;
+};
+static BOOL CALLBACK finddialog(HWND h, LPARAM lp) {
+    auto* f = reinterpret_cast<DialogFind*>(lp);
+    if (!IsWindowVisible(h) || cls(h) != "#32770") return TRUE;
+    if ((GetDlgItem(h, 1148) == nullptr) == f->wantBox) {
+        f->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+static HWND waitDialog(bool box, int ms) {
+    DWORD t0 = GetTickCount();
+    for (;;) {
+        DialogFind f{box, nullptr};
+        EnumWindows(finddialog, reinterpret_cast<LPARAM>(&f));
+        if (f.found) return f.found;
+        if (static_cast<int>(GetTickCount() - t0) > ms) return nullptr;
+        Sleep(25);
+    }
+}
+
+// The player bar's usable set as painted, read back from the screen: a button whose glyph area
+// holds a pixel that is not a shade of grey shows its coloured glyph.
+static unsigned drawnMask(HWND bar, int count) {
+    RECT c;
+    GetClientRect(bar, &c);
+    POINT o{0, 0};
+    ClientToScreen(bar, &o);
+    HDC dc = GetDC(nullptr);
+    unsigned mask = 0;
+    int step = (c.right - 1) / count;
+    for (int i = 0; i < count; ++i) {
+        for (int y = 3; y < c.bottom - 3 && !(mask & (1u << i)); ++y)
+            for (int x = i * step + 3; x < i * step + step - 2; ++x) {
+                COLORREF p = GetPixel(dc, o.x + x, o.y + y);
+                if (p == CLR_INVALID) continue;
+                int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
+                if (r != g || g != b) {
+                    mask |= 1u << i;
+                    break;
+                }
+            }
+    }
+    ReleaseDC(nullptr, dc);
+    return mask;
+}
+
+// The item texts of a list view in another process: the text buffer and the item structure the
+// list fills must live in that process.
+static std::vector<std::string> listViewTexts(HWND list) {
+    std::vector<std::string> out;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return out;
+    constexpr int kChars = 512;
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+    if (remote) {
+        auto* remoteText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+        const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            LVITEMW item{};
+            item.pszText = remoteText;
+            item.cchTextMax = kChars;
+            WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+            SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(remote));
+            wchar_t t[kChars] = L"";
+            ReadProcessMemory(process, remoteText, t, sizeof t, nullptr);
+            t[kChars - 1] = 0;
+            out.push_back(u8(t));
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 static void printState(HWND h) {
@@ -289,10 +440,113 @@ int main() {
         }
         return 0;
     }
+    if (cmd == L"dialog") {
+        const int ms = argc > 2 ? _wtoi(argv[2]) : scaled(5000);
+        const DWORD t0 = GetTickCount();
+        HWND d = waitDialog(false, ms);
+        if (!d) {
+            printf("no dialog\n");
+            return 1;
+        }
+        // On a slow machine it shows while its thread still fills it in (and answers no text):
+        // wait until the file type box answers.
+        while (sentText(GetDlgItem(d, 1136)).empty() && static_cast<int>(GetTickCount() - t0) <= ms) Sleep(25);
+        RECT r;
+        GetWindowRect(d, &r);
+        HWND owner = GetWindow(d, GW_OWNER);
+        printf("rect=%ld,%ld,%ld,%ld screen=%d,%d\n", r.left, r.top, r.right, r.bottom, GetSystemMetrics(SM_CXSCREEN),
+               GetSystemMetrics(SM_CYSCREEN));
+        printf("owner_enabled=%d owner=[%s]\n", owner && IsWindowEnabled(owner) ? 1 : 0,
+               owner ? u8(sentText(owner).c_str()).c_str() : "");
+        HWND form = lookup(L"Form1");
+        printf("form_enabled=%d\n", form && IsWindowEnabled(form) ? 1 : 0);
+        printf("name=[%s]\n", u8(sentText(GetDlgItem(d, 1148)).c_str()).c_str());
+        // the folder it shows ("Look in"), the file type chosen, the read-only check box
+        printf("folder=[%s]\n", u8(sentText(GetDlgItem(d, 1137)).c_str()).c_str());
+        printf("type=[%s]\n", u8(sentText(GetDlgItem(d, 1136)).c_str()).c_str());
+        HWND readOnly = GetDlgItem(d, 1040);
+        printf("readonly_visible=%d\n", readOnly && IsWindowVisible(readOnly) ? 1 : 0);
+        return 0;
+    }
+    if (cmd == L"files" || cmd == L"filename" || cmd == L"ok" || cmd == L"cancel") {
+        HWND d = waitDialog(false, scaled(5000));
+        if (!d) {
+            printf("no dialog\n");
+            return 1;
+        }
+        if (cmd == L"files") {
+            HWND list = childOfClass(d, L"SysListView32");
+            if (!list) {
+                printf("no list\n");
+                return 2;
+            }
+            for (const std::string& name : listViewTexts(list)) printf("%s\n", name.c_str());
+        } else if (cmd == L"filename") {
+            if (argc < 3) return 64;
+            SendMessageW(GetDlgItem(d, 1148), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2]));
+        } else {
+            PostMessageW(d, WM_COMMAND, MAKEWPARAM(cmd == L"ok" ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        }
+        return 0;
+    }
+    if (cmd == L"box") {
+        HWND b = waitDialog(true, argc > 2 ? _wtoi(argv[2]) : scaled(5000));
+        if (!b) {
+            printf("no box\n");
+            return 1;
+        }
+        // the icon is a Static too: take the one with text
+        HWND t = nullptr;
+        for (HWND c = GetWindow(b, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (cls(c) == "Static" && (!t || !sentText(c).empty())) t = c;
+        printf("caption=[%s]\ntext=[%s]\n", u8(sentText(b).c_str()).c_str(), t ? u8(sentText(t).c_str()).c_str() : "");
+        return 0;
+    }
     if (argc < 3) return 64;
     if (cmd == L"version") return versionInfo(argv[2]);
     if (cmd == L"icons" && argc > 4) return iconSizes(argv[2], argv[3], argv + 4, argc - 4);
-    int ms = argc > 3 ? _wtoi(argv[3]) : 5000;
+    if (cmd == L"mcierror") {
+        char t[256] = "";
+        if (!mciGetErrorStringA(static_cast<DWORD>(_wtoi(argv[2])), t, sizeof t)) return 1;
+        // the program's texts are ANSI: shown the same way
+        wchar_t wide[256] = L"";
+        MultiByteToWideChar(CP_ACP, 0, t, -1, wide, 256);
+        printf("%s\n", u8(wide).c_str());
+        return 0;
+    }
+    if (cmd == L"holdfile" && argc > 4) {
+        HANDLE f = CreateFileW(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (f == INVALID_HANDLE_VALUE) {
+            printf("cannot open %s (%lu)\n", u8(argv[2]).c_str(), GetLastError());
+            return 1;
+        }
+        HANDLE ready = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+        for (int i = 0; i < 2400 && GetFileAttributesW(argv[4]) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+        CloseHandle(f);
+        return 0;
+    }
+    if (cmd == L"first" && argc > 3) {
+        const int ms = _wtoi(argv[2]);
+        const DWORD t0 = GetTickCount();
+        for (;;) {
+            for (int i = 3; i < argc; ++i) {
+                HWND h = lookup(argv[i]);
+                if (h && IsWindowVisible(h)) {
+                    printf("%s\n", u8(argv[i]).c_str());
+                    return 0;
+                }
+            }
+            if (static_cast<int>(GetTickCount() - t0) > ms) return 1;
+            Sleep(25);
+        }
+    }
+    if (cmd == L"visible") {
+        HWND h = lookup(argv[2]);
+        return h && IsWindowVisible(h) ? 0 : 1;
+    }
+    int ms = argc > 3 ? _wtoi(argv[3]) : scaled(5000);
     if (cmd == L"gone") {
         DWORD t0 = GetTickCount();
         for (;;) {
@@ -303,7 +557,7 @@ int main() {
         }
     }
     bool needVisible = cmd != L"find";
-    HWND h = waitfor(argv[2], cmd == L"wait" ? ms : 5000, needVisible);
+    HWND h = waitfor(argv[2], cmd == L"wait" ? ms : scaled(5000), needVisible);
     if (!h) {
         printf("not found: %s\n", u8(argv[2]).c_str());
         return 1;
@@ -319,6 +573,36 @@ int main() {
         return 0;
     }
     if (cmd == L"modules") return printModules(h);
+    if (cmd == L"texts") {
+        for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            std::string t = text(c);
+            if (!t.empty()) printf("%s\n", t.c_str());
+        }
+        return 0;
+    }
+    if (cmd == L"bar" || cmd == L"buttonrect") {
+        HWND c = childOfClass(h, cmd == L"bar" ? L"MediaPlayer" : L"Button");
+        if (!c) {
+            printf("no child\n");
+            return 2;
+        }
+        RECT r;
+        GetWindowRect(c, &r);
+        if (cmd == L"buttonrect") {
+            printf("rect=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right, r.bottom);
+            return 0;
+        }
+        const UINT probe = WM_USER + 0x501;  // the bar answers it: 0 usable, 1 focus, 2 open, 3 sunk, 4 mode
+        LRESULT answer[5];
+        for (int i = 0; i < 5; ++i) answer[i] = SendMessageW(c, probe, i, 0);
+        HWND f = focusOf(c);
+        printf("usable=0x%03lx drawn=0x%03x focus=%ld open=%ld sunk=%ld mode=%ld hasfocus=%d window_enabled=%d "
+               "rect=%ld,%ld,%ld,%ld\n",
+               static_cast<long>(answer[0]), drawnMask(c, 9), static_cast<long>(answer[1]),
+               static_cast<long>(answer[2]), static_cast<long>(answer[3]), static_cast<long>(answer[4]),
+               f == c ? 1 : 0, IsWindowEnabled(h) ? 1 : 0, r.left, r.top, r.right, r.bottom);
+        return 0;
+    }
     if (cmd == L"state" || cmd == L"find") {
         printState(h);
         return 0;
@@ -435,6 +719,10 @@ int main() {
         SetWindowPos(h, nullptr, 0, 0, _wtoi(argv[3]) + frameW, _wtoi(argv[4]) + frameH,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
+    }
+    if (cmd == L"masked") {
+        HWND e = GetDlgItem(h, _wtoi(argv[3]));
+        return e && SendMessageW(e, EM_GETPASSWORDCHAR, 0, 0) != 0 ? 0 : 1;
     }
     HWND c = cmd == L"press" ? childby(h, argv[3], 0) : childby(h, nullptr, _wtoi(argv[3]));
     if (!c) {

@@ -4,14 +4,12 @@
 # rules: no overwrite without --force, a held table, a failed write, titles the table cannot
 # take - each leaving the old table as it was.
 # Usage: mkplaylist_e2e.sh MKPLAYLIST TABLEDUMP
-source "$(dirname "$0")/../../e2e/lib.sh"
+source "$(dirname "$0")/../../e2e/check.sh"
 maker=$(readlink -f "$1")
 dump=$(readlink -f "$2")
 command -v ffmpeg >/dev/null || fail "ffmpeg is needed (scripts/setup.sh installs it)"
 command -v flock >/dev/null || fail "flock is needed"
-E2E_WORK=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
-E2E_KEEP=0
-trap '[ "$E2E_KEEP" = 1 ] || rm -rf "$E2E_WORK"' EXIT
+e2e_scratch
 cd "$E2E_WORK" || exit 1
 
 # run ARGS...: the maker in the current folder; $rc, $out, $err
@@ -101,8 +99,7 @@ check_eq "exists: unchanged" "$(sum PL.DB PL.PX)" "$before"
 rm -f ready stop
 flock -s PL.DB -c 'touch ready; for _ in $(seq 600); do [ -e stop ] && exit 0; sleep 0.05; done' &
 holder=$!
-for _ in $(seq 200); do [ -e ready ] && break; sleep 0.05; done
-[ -e ready ] || fail "the lock holder did not start"
+e2e_until 10 test -e ready || fail "the lock holder did not start"
 run --force music
 touch stop
 wait "$holder"

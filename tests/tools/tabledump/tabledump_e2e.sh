@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # End-to-end runs of the native tabledump on fixture tables.
 # Usage: tabledump_e2e.sh TABLEDUMP MAKE_TABLES VERSION
-set -uo pipefail
+set -o pipefail
+source "$(dirname "$0")/../../e2e/check.sh"
+CHECK_GO_ON=1   # every case runs; the failures are counted
 tool=$(realpath "$1")
 make_tables=$(realpath "$2")
 version=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+e2e_scratch
+work=$E2E_WORK
 "$make_tables" "$work" || { echo "cannot write the fixtures"; exit 1; }
 cd "$work" || exit 1
 head -c 100 plain/PL.DB >cut.DB  # cut off inside the header
 mkdir folder.DB                  # a folder named like a table
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # run ARGS...: runs the tool in the fixture directory; sets $out, $err, $rc. Standard input
 # comes from $stdin_text when set.
@@ -28,13 +27,6 @@ run() {
   err=$(cat "$work/err"; echo x); err=${err%x}
 }
 
-expect_rc() { [ "$rc" -eq "$1" ] || fail "$2: exit code $rc, expected $1 (stderr: $err)"; }
-expect_eq() { [ "$1" == "$2" ] || fail "$3: got
----
-$1---
-expected
----
-$2---"; }
 crlf() { printf '%s\r\n' "$@"; }
 
 # Every file's bytes and modification time, to show nothing is written next to the tables.
@@ -59,9 +51,9 @@ records_plain=$'Nom\tTrack\tAdded\tRating\tFav
 
 # A plain table: structure and records as written, Cyrillic from 1251 in UTF-8, blanks empty.
 run plain/PL.DB
-expect_rc 0 "plain table"
-expect_eq "$out" "${properties_plain}Encrypted"$'\tno\n\n'"$fields_plain"$'\n'"$records_plain" "plain table"
-expect_eq "$err" "" "plain table: stderr"
+check_eq "plain table: exit code" "$rc" 0 "stderr: $err"
+check_eq "plain table" "$out" "${properties_plain}Encrypted"$'\tno\n\n'"$fields_plain"$'\n'"$records_plain"
+check_eq "plain table: stderr" "$err" ""
 
 # The same table through a bare name from its own directory, as the player finds it.
 (cd plain && "$tool" PL.DB >"$work/out" 2>&1) || fail "bare name: exit code $?"
@@ -70,40 +62,40 @@ cmp -s "$work/out" <(printf '%s' "${properties_plain}Encrypted"$'\tno\n\n'"$fiel
 
 # --fields stops after the structure; --limit cuts the records.
 run --fields plain/PL.DB
-expect_rc 0 "--fields"
-expect_eq "$out" "${properties_plain}Encrypted"$'\tno\n\n'"$fields_plain" "--fields"
+check_eq "--fields: exit code" "$rc" 0 "stderr: $err"
+check_eq "--fields" "$out" "${properties_plain}Encrypted"$'\tno\n\n'"$fields_plain"
 run --limit 2 plain/PL.DB
-expect_rc 0 "--limit 2"
-expect_eq "$(tail -n 3 "$work/out")" "$(head -n 3 <<<"$records_plain")" "--limit 2"
+check_eq "--limit 2: exit code" "$rc" 0 "stderr: $err"
+check_eq "--limit 2" "$(tail -n 3 "$work/out")" "$(head -n 3 <<<"$records_plain")"
 run --limit 0 plain/PL.DB
-expect_eq "$(tail -n 1 "$work/out")" $'Nom\tTrack\tAdded\tRating\tFav' "--limit 0"
+check_eq "--limit 0" "$(tail -n 1 "$work/out")" $'Nom\tTrack\tAdded\tRating\tFav'
 
 # --csv: one CSV table and nothing else (RFC 4180, CR LF line ends, quoted where needed); the
 # structure with --fields, as a table of its own.
 run --csv plain/PL.DB
-expect_rc 0 "--csv"
-expect_eq "$out" "$(crlf \
+check_eq "--csv: exit code" "$rc" 0 "stderr: $err"
+check_eq "--csv" "$out" "$(crlf \
   'Nom,Track,Added,Rating,Fav' \
   '1,Звезда по имени Солнце,1989-01-02,4.5,True' \
   '2,Группа крови,,-3,False' \
   '3,,,,' \
   $'4,"Tab\there, ""quoted"", comma",2001-12-31,0,' \
-  '5,Ёлка ёж,,,True')"$'\n' "--csv"
+  '5,Ёлка ёж,,,True')"$'\n'
 run --csv --fields plain/PL.DB
-expect_eq "$out" "$(crlf 'Field,Name,Type,Size,Key' '1,Nom,Long,4,key' '2,Track,Alpha,60,' \
-  '3,Added,Date,4,' '4,Rating,Number,8,' '5,Fav,Logical,1,')"$'\n' "--csv --fields"
+check_eq "--csv --fields" "$out" "$(crlf 'Field,Name,Type,Size,Key' '1,Nom,Long,4,key' '2,Track,Alpha,60,' \
+  '3,Added,Date,4,' '4,Rating,Number,8,' '5,Fav,Logical,1,')"$'\n'
 
 # --json: JSON Lines, typed values, blanks null.
 run --json --limit 4 plain/PL.DB
-expect_rc 0 "--json"
-expect_eq "$out" '{"Nom":1,"Track":"Звезда по имени Солнце","Added":"1989-01-02","Rating":4.5,"Fav":true}
+check_eq "--json: exit code" "$rc" 0 "stderr: $err"
+check_eq "--json" "$out" '{"Nom":1,"Track":"Звезда по имени Солнце","Added":"1989-01-02","Rating":4.5,"Fav":true}
 {"Nom":2,"Track":"Группа крови","Added":null,"Rating":-3,"Fav":false}
 {"Nom":3,"Track":null,"Added":null,"Rating":null,"Fav":null}
 {"Nom":4,"Track":"Tab\there, \"quoted\", comma","Added":"2001-12-31","Rating":0,"Fav":null}
-' "--json"
+'
 run --json --fields plain/PL.DB
-expect_eq "$(head -n 2 <<<"$out")" '{"field":1,"name":"Nom","type":"Long","size":4,"key":true}
-{"field":2,"name":"Track","type":"Alpha","size":60,"key":false}' "--json --fields"
+check_eq "--json --fields" "$(head -n 2 <<<"$out")" '{"field":1,"name":"Nom","type":"Long","size":4,"key":true}
+{"field":2,"name":"Track","type":"Alpha","size":60,"key":false}'
 
 # Every type, with values that need care: a backslash in a path, years outside 1..9999, BCD
 # with 32 decimal places, memo text with a tab and a line break, binary values.
@@ -113,38 +105,38 @@ types_tsv=$'Nom\tPath\tAdded\tAt\tStamp\tPrice\tRatio\tFine\tExact\tTiny\tNote\t
 3\t\t+10000-01-01\t\t\t\t\t\t\t\t\t\t\t\t3
 '
 run types/PL.DB
-expect_rc 0 "all types"
-expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$types_tsv" "all types"
+check_eq "all types: exit code" "$rc" 0 "stderr: $err"
+check_eq "all types" "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$types_tsv"
 run --memo types/PL.DB
-expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out" | sed -n 2p | cut -f 11)" 'Строка\tодна\nдва \\ три' "--memo: escaped like any value"
+check_eq "--memo: escaped like any value" "$(sed -n '/^Nom\t/,$p' "$work/out" | sed -n 2p | cut -f 11)" 'Строка\tодна\nдва \\ три'
 run --json types/PL.DB
-expect_rc 0 "all types --json"
-expect_eq "$out" '{"Nom":1,"Path":"C:\\music\\new.mp3","Added":"1989-01-02","At":"09:05:07","Stamp":"2024-02-29T23:59:58","Price":12.5,"Ratio":0.1,"Fine":true,"Exact":0.123,"Tiny":0.50000000000000000000000000000000,"Note":"Строка\tодна\nдва \\ три","Pic":"AP8Q","Raw":"Aav/","Count":-7,"Auto":1}
+check_eq "all types --json: exit code" "$rc" 0 "stderr: $err"
+check_eq "all types --json" "$out" '{"Nom":1,"Path":"C:\\music\\new.mp3","Added":"1989-01-02","At":"09:05:07","Stamp":"2024-02-29T23:59:58","Price":12.5,"Ratio":0.1,"Fine":true,"Exact":0.123,"Tiny":0.50000000000000000000000000000000,"Note":"Строка\tодна\nдва \\ три","Pic":"AP8Q","Raw":"Aav/","Count":-7,"Auto":1}
 {"Nom":2,"Path":"tab\there \"q\"","Added":"-0001-12-31","At":"00:00:00.250","Stamp":"+10000-01-01T00:00:00.001","Price":-0.5,"Ratio":1e+20,"Fine":false,"Exact":-12.500,"Tiny":-0.25000000000000000000000000000000,"Note":null,"Pic":null,"Raw":null,"Count":0,"Auto":2}
 {"Nom":3,"Path":null,"Added":"+10000-01-01","At":null,"Stamp":null,"Price":null,"Ratio":null,"Fine":null,"Exact":null,"Tiny":null,"Note":null,"Pic":null,"Raw":null,"Count":null,"Auto":3}
-' "all types --json"
+'
 run --csv --memo --limit 1 types/PL.DB
-expect_eq "$out" "$(crlf 'Nom,Path,Added,At,Stamp,Price,Ratio,Fine,Exact,Tiny,Note,Pic,Raw,Count,Auto' \
-  $'1,C:\\music\\new.mp3,1989-01-02,09:05:07,2024-02-29 23:59:58,12.50,0.1,True,0.123,0.50000000000000000000000000000000,"Строка\tодна\nдва \\ три",(Blob),01ABFF,-7,1')"$'\n' "--csv --memo"
+check_eq "--csv --memo" "$out" "$(crlf 'Nom,Path,Added,At,Stamp,Price,Ratio,Fine,Exact,Tiny,Note,Pic,Raw,Count,Auto' \
+  $'1,C:\\music\\new.mp3,1989-01-02,09:05:07,2024-02-29 23:59:58,12.50,0.1,True,0.123,0.50000000000000000000000000000000,"Строка\tодна\nдва \\ три",(Blob),01ABFF,-7,1')"$'\n'
 
 # A 3.x table whose code page comes from its sort order (866).
 run old/PL.DB
-expect_rc 0 "3.x table"
-expect_eq "$(sed -n '/^Nom\t/,$p' <<<"$out")" $'Nom\tTrack\n7\tКино\n-2\tАрия ёж' "3.x table records"
+check_eq "3.x table: exit code" "$rc" 0 "stderr: $err"
+check_eq "3.x table records" "$(sed -n '/^Nom\t/,$p' <<<"$out")" $'Nom\tTrack\n7\tКино\n-2\tАрия ёж'
 grep -q $'^Code page\t866$' <<<"$out" || fail "3.x table: code page 866 not shown"
 
 # Cyrillic under a header that says 1252: --codepage reads it right and says so.
 run --codepage 1251 misread/PL.DB
-expect_rc 0 "--codepage"
-expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain" "--codepage records"
+check_eq "--codepage: exit code" "$rc" 0 "stderr: $err"
+check_eq "--codepage records" "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain"
 grep -q $'^Code page\t1251 (the file says 1252)$' <<<"$out" || fail "--codepage: no code page line in: $out"
 run misread/PL.DB
 grep -q 'Группа' <<<"$out" && fail "without --codepage the header's page is used"
 
 # A write-protected table is read like any other.
 run guarded/PL.DB
-expect_rc 0 "write-protected table"
-expect_eq "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain" "write-protected table"
+check_eq "write-protected table: exit code" "$rc" 0 "stderr: $err"
+check_eq "write-protected table" "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain"
 
 # Failures: every line on stderr starts with the tool's name, a distinct exit code, nothing
 # on stdout. The password cases: too long for the engine (from an argument or from standard
@@ -159,10 +151,10 @@ while IFS='|' read -r name args input code expected; do
   else
     run ${args//LONG/$long}
   fi
-  expect_rc "$code" "$name"
+  check_eq "$name: exit code" "$rc" "$code" "stderr: $err"
   printf -v expected '%b' "${expected//@/$work}"
-  expect_eq "$err" "$expected" "$name: stderr"
-  expect_eq "$out" "" "$name: stdout"
+  check_eq "$name: stderr" "$err" "$expected"
+  check_eq "$name: stdout" "$out" ""
 done <<'EOF'
 no such folder|missing/PL.DB||3|tabledump: The directory does not exist\ntabledump: Directory: @/missing\n
 no such table|plain/NONE.DB||3|tabledump: The table does not exist\ntabledump: File: @/plain/NONE.DB\n
@@ -183,45 +175,39 @@ EOF
 # Damage met while the records are read (first data block cut short): the structure has been
 # printed by then, the records stop, the damaged code.
 run damaged/PL.DB
-expect_rc 4 "damaged block"
-expect_eq "$(head -n 1 <<<"$err")" "tabledump: The table is damaged: the file is cut short" "damaged block: text"
+check_eq "damaged block: exit code" "$rc" 4 "stderr: $err"
+check_eq "damaged block: text" "$(head -n 1 <<<"$err")" "tabledump: The table is damaged: the file is cut short"
 grep -q -v '^tabledump: ' "$work/err" && fail "damaged block: a line without the tool's name: $err"
 grep -q 'engine line' <<<"$err" && fail "damaged block: the engine's source line shown: $err"
-expect_eq "$(tail -n 1 "$work/out")" $'Nom\tTrack\tAdded\tRating\tFav' "damaged block: structure first"
+check_eq "damaged block: structure first" "$(tail -n 1 "$work/out")" $'Nom\tTrack\tAdded\tRating\tFav'
 
 # The right password, as an argument and from standard input (255 bytes is not too long: it is
 # merely wrong): the records as written.
 run --password Tajna-7 locked/PL.DB
-expect_rc 0 "password argument"
-expect_eq "$out" "${properties_plain}Encrypted"$'\tyes\n\n'"$fields_plain"$'\n'"$records_plain" "password argument"
+check_eq "password argument: exit code" "$rc" 0 "stderr: $err"
+check_eq "password argument" "$out" "${properties_plain}Encrypted"$'\tyes\n\n'"$fields_plain"$'\n'"$records_plain"
 stdin_text=$'Tajna-7\n' run --password - locked/PL.DB
-expect_rc 0 "password from stdin"
-expect_eq "$(sed -n '/^Nom\t/,$p' <<<"$out")" "${records_plain%$'\n'}" "password from stdin"
-expect_eq "$err" "" "password from stdin: stderr"
+check_eq "password from stdin: exit code" "$rc" 0 "stderr: $err"
+check_eq "password from stdin" "$(sed -n '/^Nom\t/,$p' <<<"$out")" "${records_plain%$'\n'}"
+check_eq "password from stdin: stderr" "$err" ""
 stdin_text=$'Tajna-7\r\n' run --password - --limit 1 locked/PL.DB
-expect_rc 0 "password from stdin with CR LF"
+check_eq "password from stdin with CR LF: exit code" "$rc" 0 "stderr: $err"
 run --password "${long:0:255}" locked/PL.DB
-expect_rc 5 "255-byte password"
+check_eq "255-byte password: exit code" "$rc" 5 "stderr: $err"
 run --password "$long" plain/PL.DB
-expect_rc 0 "too long a password on a table without one"
+check_eq "too long a password on a table without one: exit code" "$rc" 0 "stderr: $err"
 grep -q 'Tajna\|wrong\|ppp' "$work/out" "$work/err" && fail "a password was echoed"
 
 run --version
-expect_rc 0 "--version"
-expect_eq "$out" "tabledump $version"$'\n' "--version"
+check_eq "--version: exit code" "$rc" 0 "stderr: $err"
+check_eq "--version" "$out" "tabledump $version"$'\n'
 
 run --help
-expect_rc 0 "--help"
+check_eq "--help: exit code" "$rc" 0 "stderr: $err"
 for word in --fields --limit --password --csv --json --memo --codepage --version "Exit codes" \
             "no such table" damaged "needs a password" folder '\\\\'; do
   grep -q -- "$word" <<<"$out" || fail "--help does not mention $word"
 done
 
-expect_eq "$(snapshot)" "$before" "files next to the tables"
-
-if [ "$failures" -eq 0 ]; then
-  echo "tabledump e2e: all passed"
-  exit 0
-fi
-echo "tabledump e2e: $failures failed"
-exit 1
+check_eq "files next to the tables" "$(snapshot)" "$before"
+e2e_pass
