@@ -20,6 +20,7 @@ e2e_on_exit "touch '$work/stop'"
 # WINE: the loader to use (ctest passes the tree's emulator); the program runs as on a Russian
 # system (ANSI code page 1251)
 wine=${WINE:-wine}
+E2E_PROGRAM_ENV="LC_ALL=ru_RU.UTF-8"   # wintool in the program's locale too (see lib.sh)
 fingerprint() { [ -f "$1" ] && echo "$(sha256sum <"$1" | cut -d' ' -f1) $(stat -c '%y' "$1")" || echo none; }
 
 # Starts Player.exe in DIR (its working directory) from EXE_DIR; sets $pid.
@@ -92,7 +93,7 @@ window_case readonly-attr "$d"
 
 # held exclusively by another program
 d=$(case_dir locked); cp "$fixtures/good.DB" "$d/PL.DB"
-(cd "$d" && exec "$wine" "$E2E_TOOLS/wintool.exe" holdfile PL.DB ready "$work/stop") >/dev/null 2>&1 &
+(cd "$d" && LC_ALL=ru_RU.UTF-8 exec "$wine" "$E2E_TOOLS/wintool.exe" holdfile PL.DB ready "$work/stop") >/dev/null 2>&1 &
 holder=$!
 e2e_until 20 test -f "$d/ready" || fail "locked: the holder did not open the table"
 error_case locked "$d" "$player_dir" "EDBEngineError" "held by another program"
