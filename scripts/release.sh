@@ -17,8 +17,7 @@ if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" 
   echo "release: warning: uncommitted changes; this archive is not that of a commit" >&2
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLAYER_TESTS=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+(cd "$root" && cmake --preset release -B "$build") >/dev/null
 zip=$(sed -n 's/^PLAYER_RELEASE_ZIP:INTERNAL=//p' "$build/CMakeCache.txt")
 [ -n "$zip" ] || { echo "release: the build tree names no archive (is Python 3 there?)" >&2; exit 1; }
 rm -f "$zip"  # packed afresh, with this run's dates

@@ -22,8 +22,7 @@ elif wt_i386_emulated; then
 elif [ -x /usr/lib/wine/wine64 ]; then
     echo "run-player: this machine cannot run 32-bit programs; running a 64-bit build of the same sources" >&2
     build64=$build-x64
-    cmake -S "$root" -B "$build64" -DCMAKE_BUILD_TYPE=Release -DPLAYER_TESTS=OFF \
-          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null || exit 1
+    (cd "$root" && cmake --preset run-x64 -B "$build64") >/dev/null || exit 1
     cmake --build "$build64" -j "$(nproc)" --target Player >/dev/null || exit 1
     exe=$build64/app/Player.exe
     arch=win64

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=$root/build/run
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLAYER_TESTS=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target Player
+cd "$root"
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)"
 exec "$root/scripts/run-player.sh" "$build"

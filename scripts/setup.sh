@@ -12,7 +12,8 @@ PKGS="cmake make g++ googletest libgtest-dev pxlib-dev clang libclang-rt-14-dev
       gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
       g++-mingw-w64-x86-64-posix gstreamer1.0-plugins-base:amd64 gstreamer1.0-plugins-good:amd64
       gstreamer1.0-plugins-ugly:amd64 gstreamer1.0-libav:amd64
-      xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox lame ffmpeg locales python3"
+      xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox lame ffmpeg locales python3
+      clang-format"
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386; missing="i386"; }
 for p in $PKGS; do

@@ -7,3 +7,5 @@ foreach(scenario play switch reopen failed-open no-device pause replay close-whi
                    $<TARGET_FILE_DIR:wintool> ${scenario})
   set_tests_properties(e2e_player_${scenario} PROPERTIES TIMEOUT ${limit} LABELS e2e)
 endforeach()
+set_tests_properties(e2e_player_play e2e_player_switch e2e_player_reopen e2e_player_failed-open e2e_player_pause
+                     e2e_player_replay e2e_player_close-while-playing e2e_player_mp3 e2e_player_wma PROPERTIES LABELS "e2e;sound")
