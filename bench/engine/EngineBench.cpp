@@ -494,36 +494,61 @@ int main(int argc, char** argv) {
     auto perK = [](const Scan& s) {
         return s.records ? static_cast<double>(s.allocations) * 1000.0 / static_cast<double>(s.records) : 0.0;
     };
-    line("block size (KiB)", [](const Row& r) { return BlockKiB(r.records); }, " %12d");
-    line("file size (MiB)", [](const Row& r) { return r.fileMiB; }, " %12.1f");
-    line("open + first 34 records (median, us)", [](const Row& r) { return r.openFirstUs; }, " %12.1f");
-    line("last 34 records (median, us)", [](const Row& r) { return r.lastUs; }, " %12.1f");
-    line("sum of the file's bytes (ms)", [](const Row& r) { return r.sumMs; }, " %12.2f");
-    line("full scan, record by record (ms)", [](const Row& r) { return r.byRecord.ms; }, " %12.2f");
-    line("  / sum of bytes", [](const Row& r) { return r.byRecord.ms / r.sumMs; }, " %12.2f");
-    line("  allocations per 1,000 records", [&](const Row& r) { return perK(r.byRecord); }, " %12.2f");
-    line("full scan, batch fetch (ms)", [](const Row& r) { return r.byFetch.ms; }, " %12.2f");
-    line("  / sum of bytes", [](const Row& r) { return r.byFetch.ms / r.sumMs; }, " %12.2f");
-    line("  allocations per 1,000 records", [&](const Row& r) { return perK(r.byFetch); }, " %12.2f");
+    line(
+        "block size (KiB)", [](const Row& r) { return BlockKiB(r.records); }, " %12d");
+    line(
+        "file size (MiB)", [](const Row& r) { return r.fileMiB; }, " %12.1f");
+    line(
+        "open + first 34 records (median, us)", [](const Row& r) { return r.openFirstUs; }, " %12.1f");
+    line(
+        "last 34 records (median, us)", [](const Row& r) { return r.lastUs; }, " %12.1f");
+    line(
+        "sum of the file's bytes (ms)", [](const Row& r) { return r.sumMs; }, " %12.2f");
+    line(
+        "full scan, record by record (ms)", [](const Row& r) { return r.byRecord.ms; }, " %12.2f");
+    line(
+        "  / sum of bytes", [](const Row& r) { return r.byRecord.ms / r.sumMs; }, " %12.2f");
+    line(
+        "  allocations per 1,000 records", [&](const Row& r) { return perK(r.byRecord); }, " %12.2f");
+    line(
+        "full scan, batch fetch (ms)", [](const Row& r) { return r.byFetch.ms; }, " %12.2f");
+    line(
+        "  / sum of bytes", [](const Row& r) { return r.byFetch.ms / r.sumMs; }, " %12.2f");
+    line(
+        "  allocations per 1,000 records", [&](const Row& r) { return perK(r.byFetch); }, " %12.2f");
 #ifdef DBE_READ_ADVANCE
-    line("full scan, bulk read (ms)", [](const Row& r) { return r.bulk.ms; }, " %12.2f");
-    line("  / sum of bytes", [](const Row& r) { return r.bulk.ms / r.sumMs; }, " %12.2f");
-    line("  allocations per 1,000 records", [&](const Row& r) { return perK(r.bulk); }, " %12.2f");
+    line(
+        "full scan, bulk read (ms)", [](const Row& r) { return r.bulk.ms; }, " %12.2f");
+    line(
+        "  / sum of bytes", [](const Row& r) { return r.bulk.ms / r.sumMs; }, " %12.2f");
+    line(
+        "  allocations per 1,000 records", [&](const Row& r) { return perK(r.bulk); }, " %12.2f");
 #endif
-    line("full scan, pxlib (ms; not run past 100k)", [](const Row& r) { return r.pxlibMs; }, " %12.1f");
-    line("locate Nom via index (blocks)", [](const Row& r) { return static_cast<double>(r.withIndex.blocks); }, " %12.0f");
-    line("locate Nom via index (us)", [](const Row& r) { return r.withIndex.us; }, " %12.1f");
-    line("locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.withoutIndex.blocks); }, " %12.0f");
-    line("locate Nom, no index (ms)", [](const Row& r) { return r.withoutIndex.us / 1000.0; }, " %12.2f");
-    line("peak RSS: engine started, no scan (KiB)", [](const Row& r) { return r.idle.rssKiB; }, " %12ld");
-    line("peak RSS: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.rssKiB; }, " %12ld");
+    line(
+        "full scan, pxlib (ms; not run past 100k)", [](const Row& r) { return r.pxlibMs; }, " %12.1f");
+    line(
+        "locate Nom via index (blocks)", [](const Row& r) { return static_cast<double>(r.withIndex.blocks); }, " %12.0f");
+    line(
+        "locate Nom via index (us)", [](const Row& r) { return r.withIndex.us; }, " %12.1f");
+    line(
+        "locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.withoutIndex.blocks); }, " %12.0f");
+    line(
+        "locate Nom, no index (ms)", [](const Row& r) { return r.withoutIndex.us / 1000.0; }, " %12.2f");
+    line(
+        "peak RSS: engine started, no scan (KiB)", [](const Row& r) { return r.idle.rssKiB; }, " %12ld");
+    line(
+        "peak RSS: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.rssKiB; }, " %12ld");
 #ifdef DBE_READ_ADVANCE
-    line("peak RSS: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.rssKiB; }, " %12ld");
+    line(
+        "peak RSS: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.rssKiB; }, " %12ld");
 #endif
-    line("peak heap: engine started, no scan (KiB)", [](const Row& r) { return r.idle.heapKiB; }, " %12ld");
-    line("peak heap: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.heapKiB; }, " %12ld");
+    line(
+        "peak heap: engine started, no scan (KiB)", [](const Row& r) { return r.idle.heapKiB; }, " %12ld");
+    line(
+        "peak heap: scan record by record (KiB)", [](const Row& r) { return r.byRecordMemory.heapKiB; }, " %12ld");
 #ifdef DBE_READ_ADVANCE
-    line("peak heap: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.heapKiB; }, " %12ld");
+    line(
+        "peak heap: scan by bulk read (KiB)", [](const Row& r) { return r.bulkMemory.heapKiB; }, " %12ld");
     std::printf("(the bulk scan's heap includes its %zu KiB of cells)\n",
                 kBatch * kFields * sizeof(dbe_cell) / 1024);
 #endif

@@ -47,8 +47,7 @@ dbe_api g_wrapped;
 const dbe_api* (*g_realLoad)(dbe_status&) = nullptr;
 
 dbe_status DBE_CALL CountFetch(dbe_cursor c, int32_t offset, uint32_t count, void* buffer,
-                               uint32_t* fetched, int32_t* current)
-{
+                               uint32_t* fetched, int32_t* current) {
     uint32_t n = 0;
     const dbe_status s = g_real->cursor_fetch(c, offset, count, buffer, &n, current);
     g_count.fetched += n;
@@ -57,8 +56,7 @@ dbe_status DBE_CALL CountFetch(dbe_cursor c, int32_t offset, uint32_t count, voi
 }
 dbe_status DBE_CALL CountRead(dbe_cursor c, int32_t offset, uint32_t count, uint32_t flags,
                               const uint16_t* fields, uint16_t fieldCount, dbe_cell* cells,
-                              void* records, uint32_t* read, int32_t* current)
-{
+                              void* records, uint32_t* read, int32_t* current) {
     uint32_t n = 0;
     const dbe_status s = g_real->cursor_read(c, offset, count, flags, fields, fieldCount, cells,
                                              records, &n, current);
@@ -66,29 +64,31 @@ dbe_status DBE_CALL CountRead(dbe_cursor c, int32_t offset, uint32_t count, uint
     if (read) *read = n;
     return s;
 }
-dbe_status DBE_CALL CountMove(dbe_cursor c, int32_t count, int32_t* moved)
-{
+dbe_status DBE_CALL CountMove(dbe_cursor c, int32_t count, int32_t* moved) {
     int32_t m = 0;
     const dbe_status s = g_real->cursor_move(c, count, &m);
     g_count.moved += static_cast<std::uint64_t>(m < 0 ? -m : m);
     if (moved) *moved = m;
     return s;
 }
-dbe_status DBE_CALL CountFirst(dbe_cursor c) { ++g_count.moved; return g_real->cursor_first(c); }
-dbe_status DBE_CALL CountLast(dbe_cursor c) { ++g_count.moved; return g_real->cursor_last(c); }
-dbe_status DBE_CALL CountLocateValue(dbe_cursor c, uint16_t n, const dbe_value* v, const void* b, uint32_t l)
-{
+dbe_status DBE_CALL CountFirst(dbe_cursor c) {
+    ++g_count.moved;
+    return g_real->cursor_first(c);
+}
+dbe_status DBE_CALL CountLast(dbe_cursor c) {
+    ++g_count.moved;
+    return g_real->cursor_last(c);
+}
+dbe_status DBE_CALL CountLocateValue(dbe_cursor c, uint16_t n, const dbe_value* v, const void* b, uint32_t l) {
     ++g_count.locates;
     return g_real->cursor_locate_value(c, n, v, b, l);
 }
-dbe_status DBE_CALL CountLocateText(dbe_cursor c, uint16_t n, const char* t, uint32_t l, uint16_t cp, uint32_t f)
-{
+dbe_status DBE_CALL CountLocateText(dbe_cursor c, uint16_t n, const char* t, uint32_t l, uint16_t cp, uint32_t f) {
     ++g_count.locates;
     return g_real->cursor_locate_text(c, n, t, l, cp, f);
 }
 
-const dbe_api* CountingLoad(dbe_status& status)
-{
+const dbe_api* CountingLoad(dbe_status& status) {
     g_real = g_realLoad(status);
     if (!g_real) return nullptr;
     g_wrapped = *g_real;
@@ -102,8 +102,7 @@ const dbe_api* CountingLoad(dbe_status& status)
     return &g_wrapped;
 }
 
-long long BytesRead()
-{
+long long BytesRead() {
 #ifdef _WIN32
     IO_COUNTERS io{};
     GetProcessIoCounters(GetCurrentProcess(), &io);
@@ -113,14 +112,16 @@ long long BytesRead()
     std::string k;
     long long v = -1;
     while (f >> k)
-        if (k == "rchar:") { f >> v; break; }
+        if (k == "rchar:") {
+            f >> v;
+            break;
+        }
     return v;
 #endif
 }
 
 struct Rig {
-    Rig() : link(&control), source(link), model(&source)
-    {
+    Rig() : link(&control), source(link), model(&source) {
         control.SetName("DBLookupListBox1");
         table = new TTable(&owner);
         ds = new TDataSource(&owner);
@@ -143,8 +144,7 @@ struct Rig {
 
 // Runs `prepare` then `action` `repeats` times and prints the averages of `action` alone.
 void Measure(const char* name, int repeats, const std::function<void()>& action,
-             const std::function<void()>& prepare = {})
-{
+             const std::function<void()>& prepare = {}) {
     Counters sum;
     std::uint64_t allocs = 0;
     long long bytes = 0;
@@ -171,8 +171,7 @@ void Measure(const char* name, int repeats, const std::function<void()>& action,
 
 }  // namespace
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -183,8 +182,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2 || chdir(argv[1]) != 0) {
         std::fprintf(stderr, "usage: listbench DIR   (DIR holds PL.DB)\n");
         return 2;
@@ -202,13 +200,16 @@ int main(int argc, char** argv)
         const int reps = 20;
         LookupListModel& m = rig.model;
         Measure("Down (nothing selected: the first)", 1, [&] { m.KeyDown(LookupNavKey::Down); });
-        Measure("End", reps, [&] { m.KeyDown(LookupNavKey::End); }, [&] { m.KeyDown(LookupNavKey::Home); });
-        Measure("Home", reps, [&] { m.KeyDown(LookupNavKey::Home); }, [&] { m.KeyDown(LookupNavKey::End); });
+        Measure(
+            "End", reps, [&] { m.KeyDown(LookupNavKey::End); }, [&] { m.KeyDown(LookupNavKey::Home); });
+        Measure(
+            "Home", reps, [&] { m.KeyDown(LookupNavKey::Home); }, [&] { m.KeyDown(LookupNavKey::End); });
         Measure("Page Down", reps, [&] { m.KeyDown(LookupNavKey::PageDown); });
         Measure("Page Up", reps, [&] { m.KeyDown(LookupNavKey::PageUp); });
         Measure("Down", reps, [&] { m.KeyDown(LookupNavKey::Down); });
-        Measure("click (row 20)", reps, [&] { m.MouseDown(20 * 13 + 3); m.MouseUp(); },
-                [&] { m.Scroll(LookupScroll::PageDown); });
+        Measure(
+            "click (row 20)", reps, [&] { m.MouseDown(20 * 13 + 3); m.MouseUp(); },
+            [&] { m.Scroll(LookupScroll::PageDown); });
         Measure("scroll bar line down", reps, [&] { m.Scroll(LookupScroll::LineDown); });
         Measure("scroll bar page down", reps, [&] { m.Scroll(LookupScroll::PageDown); });
         Measure("wheel one notch down (3 rows)", reps, [&] { m.Wheel(-120, 3); });
@@ -216,10 +217,12 @@ int main(int argc, char** argv)
         Measure("wheel, a third of a notch (1 row)", reps, [&] { m.Wheel(-40, 3); });
         m.KeyDown(LookupNavKey::End);
         const LookupKey lastKey = *m.SelectedKey();
-        Measure("key brings back an out-of-view record", reps, [&] { m.KeyDown(LookupNavKey::Down); },
-                [&] { m.KeyDown(LookupNavKey::End); m.KeyDown(LookupNavKey::Up); m.Scroll(LookupScroll::Top); });
-        Measure("locate by Nom (the last record)", reps, [&] { rig.source.LocateKey(lastKey); },
-                [&] { m.KeyDown(LookupNavKey::Home); });
+        Measure(
+            "key brings back an out-of-view record", reps, [&] { m.KeyDown(LookupNavKey::Down); },
+            [&] { m.KeyDown(LookupNavKey::End); m.KeyDown(LookupNavKey::Up); m.Scroll(LookupScroll::Top); });
+        Measure(
+            "locate by Nom (the last record)", reps, [&] { rig.source.LocateKey(lastKey); },
+            [&] { m.KeyDown(LookupNavKey::Home); });
         std::int64_t clock = 0;
         Measure("type-ahead 'Z', no match (full scan)", 5, [&] { m.Char('Z', clock += 5000); });
         Measure("type-ahead Cyrillic, no match (full scan)", 5, [&] { m.Char(0xC6, clock += 5000); });

@@ -75,11 +75,12 @@ int main(int argc, char** argv) {
     WaitForSingleObject(pi.hProcess, 30000);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
-    std::printf("startup_ms=%.1f shown_ms=%.1f peak_working_set_kib=%lu peak_private_kib=%lu "
-                "read_bytes=%llu exit=%lu\n",
-                Millis(t0, painted, freq), Millis(t0, shown, freq), static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024),
-                static_cast<unsigned long>(pmc.PeakPagefileUsage / 1024),
-                static_cast<unsigned long long>(io.ReadTransferCount), code);
+    std::printf(
+        "startup_ms=%.1f shown_ms=%.1f peak_working_set_kib=%lu peak_private_kib=%lu "
+        "read_bytes=%llu exit=%lu\n",
+        Millis(t0, painted, freq), Millis(t0, shown, freq), static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024),
+        static_cast<unsigned long>(pmc.PeakPagefileUsage / 1024),
+        static_cast<unsigned long long>(io.ReadTransferCount), code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return 0;

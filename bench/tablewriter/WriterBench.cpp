@@ -93,8 +93,7 @@ int main(int argc, char** argv) {
     shapes[0].layout.fields = {{"Nom", FieldType::kLong}, {"Track", FieldType::kAlpha, 100}, {"Path", FieldType::kAlpha, 255}};
     shapes[0].layout.blockKiB = 16;
     shapes[1].name = "narrow (Nom, Track 60, Seconds, Added; 70 B, 4 KiB blocks)";
-    shapes[1].layout.fields = {{"Nom", FieldType::kLong}, {"Track", FieldType::kAlpha, 60},
-                               {"Seconds", FieldType::kShort}, {"Added", FieldType::kDate}};
+    shapes[1].layout.fields = {{"Nom", FieldType::kLong}, {"Track", FieldType::kAlpha, 60}, {"Seconds", FieldType::kShort}, {"Added", FieldType::kDate}};
     shapes[1].layout.blockKiB = 4;
     for (Shape& s : shapes) {
         s.layout.keyFields = 1;

@@ -297,7 +297,8 @@ int main(int argc, char** argv) {
                         dumps[0].maxRssKiB - rss1k);
         std::remove(path.c_str());
     }
-    std::printf("\nratio: CPU time over the plain read's; tabledump's time includes process start "
-                "and open\n");
+    std::printf(
+        "\nratio: CPU time over the plain read's; tabledump's time includes process start "
+        "and open\n");
     return 0;
 }

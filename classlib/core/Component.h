@@ -36,7 +36,8 @@ public:
     virtual const char* ClassName() const { return "TObject"; }
 };
 
-enum class TOperation { opInsert, opRemove };
+enum class TOperation { opInsert,
+                        opRemove };
 
 enum TComponentStateFlag : unsigned {
     csLoading = 1u << 0,     // being created from a stored description

@@ -15,10 +15,12 @@
 class TDataSource;
 class TDataLink;
 
-enum class TDataSetState { dsInactive, dsBrowse };
+enum class TDataSetState { dsInactive,
+                           dsBrowse };
 
 // Locate options: loCaseInsensitive + loPartialKey finds the first text starting with the value.
-enum TLocateOption : unsigned { loCaseInsensitive = 1u, loPartialKey = 2u };
+enum TLocateOption : unsigned { loCaseInsensitive = 1u,
+                                loPartialKey = 2u };
 using TLocateOptions = unsigned;
 
 // Column description made by the record source when it opens.
@@ -44,7 +46,7 @@ public:
     // Fields of the open data set, one per column, in table order.
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
     TField* Fields(int index) const { return m_fields.at(index).get(); }
-    TField* FindField(std::string_view name) const;  // case-insensitive; null when missing
+    TField* FindField(std::string_view name) const;    // case-insensitive; null when missing
     TField* FieldByName(std::string_view name) const;  // raises EDatabaseError when missing
 
     // Navigation. MoveBy stops at either end and returns the distance actually moved; Bof/Eof
@@ -73,8 +75,8 @@ protected:
     // its cursor relatively and fetches records around it.
     virtual void InternalOpen(std::vector<TFieldDef>& defs) = 0;  // opens; fills the columns
     virtual void InternalClose() noexcept = 0;
-    virtual void InternalFirst() = 0;   // cursor on the first record (no-op when empty)
-    virtual void InternalLast() = 0;    // cursor on the last record (no-op when empty)
+    virtual void InternalFirst() = 0;              // cursor on the first record (no-op when empty)
+    virtual void InternalLast() = 0;               // cursor on the last record (no-op when empty)
     virtual int InternalMoveBy(int distance) = 0;  // clamped; returns the distance moved
     // Up to `count` consecutive records starting `offset` records from the current one,
     // clamped to the table; currentIndex receives the current record's index among them

@@ -29,11 +29,18 @@ class TComponent;
 namespace desc {
 
 struct RawValue {
-    enum class Type { Int, Bool, Str, Utf16, Ident, Set, Ref, Handler };
+    enum class Type { Int,
+                      Bool,
+                      Str,
+                      Utf16,
+                      Ident,
+                      Set,
+                      Ref,
+                      Handler };
     Type type = Type::Int;
     std::int64_t number = 0;
-    std::string text;              // Str, Ident, Ref, Handler; Bool: "true"/"false"
-    std::u16string wide;           // Utf16
+    std::string text;                // Str, Ident, Ref, Handler; Bool: "true"/"false"
+    std::u16string wide;             // Utf16
     std::vector<std::string> items;  // Set
 };
 

@@ -34,11 +34,11 @@ private:
 // For constructors of derived exceptions: inlined even without optimisation (see RaiseAddress).
 #define PLAYER_EXCEPTION_CTOR [[gnu::always_inline]] inline
 
-#define PLAYER_DECLARE_EXCEPTION(Name, Base)                                                  \
-    class Name : public Base {                                                                \
-    public:                                                                                   \
+#define PLAYER_DECLARE_EXCEPTION(Name, Base)                                                   \
+    class Name : public Base {                                                                 \
+    public:                                                                                    \
         PLAYER_EXCEPTION_CTOR explicit Name(std::string message) : Base(std::move(message)) {} \
-        const char* ClassName() const override { return #Name; }                              \
+        const char* ClassName() const override { return #Name; }                               \
     }
 
 // Silent: the message loop shows nothing for it.
@@ -52,11 +52,11 @@ public:
 PLAYER_DECLARE_EXCEPTION(EComponentError, Exception);
 PLAYER_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 PLAYER_DECLARE_EXCEPTION(EStreamError, Exception);
-PLAYER_DECLARE_EXCEPTION(EReadError, EStreamError);          // stored description cannot be read
-PLAYER_DECLARE_EXCEPTION(EClassNotFound, EReadError);        // unknown class name in a description
-PLAYER_DECLARE_EXCEPTION(EResNotFound, Exception);           // description resource missing
+PLAYER_DECLARE_EXCEPTION(EReadError, EStreamError);    // stored description cannot be read
+PLAYER_DECLARE_EXCEPTION(EClassNotFound, EReadError);  // unknown class name in a description
+PLAYER_DECLARE_EXCEPTION(EResNotFound, Exception);     // description resource missing
 PLAYER_DECLARE_EXCEPTION(EPropertyError, Exception);
-PLAYER_DECLARE_EXCEPTION(EOutOfResources, Exception);        // a system object could not be made
+PLAYER_DECLARE_EXCEPTION(EOutOfResources, Exception);  // a system object could not be made
 PLAYER_DECLARE_EXCEPTION(EDatabaseError, Exception);
 PLAYER_DECLARE_EXCEPTION(EMCIDeviceError, Exception);
 

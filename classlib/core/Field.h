@@ -11,17 +11,39 @@
 class TDataSet;
 
 enum class TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftAutoInc, ftFloat, ftCurrency, ftBCD,
-    ftBoolean, ftDate, ftTime, ftDateTime, ftBytes, ftMemo, ftFmtMemo, ftBlob, ftGraphic,
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftAutoInc,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftBoolean,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftMemo,
+    ftFmtMemo,
+    ftBlob,
+    ftGraphic,
     ftOle
 };
 
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TAlignment { taLeftJustify,
+                        taRightJustify,
+                        taCenter };
 
 // A field value as the class library hands it on: blank, or one typed value. Text is in the
 // program's ANSI code page (converted from the table's code page when the record is read).
 struct TFieldValue {
-    enum class Kind { Null, Integer, Float, Boolean, Text, Bytes };
+    enum class Kind { Null,
+                      Integer,
+                      Float,
+                      Boolean,
+                      Text,
+                      Bytes };
     Kind kind = Kind::Null;
     std::int64_t i = 0;  // Integer (also dates as day numbers, times as milliseconds)
     double f = 0;        // Float
@@ -29,10 +51,30 @@ struct TFieldValue {
     std::string s;       // Text, or raw Bytes
 
     static TFieldValue Null() { return {}; }
-    static TFieldValue FromInt(std::int64_t v) { TFieldValue x; x.kind = Kind::Integer; x.i = v; return x; }
-    static TFieldValue FromFloat(double v) { TFieldValue x; x.kind = Kind::Float; x.f = v; return x; }
-    static TFieldValue FromBool(bool v) { TFieldValue x; x.kind = Kind::Boolean; x.b = v; return x; }
-    static TFieldValue FromText(std::string v) { TFieldValue x; x.kind = Kind::Text; x.s = std::move(v); return x; }
+    static TFieldValue FromInt(std::int64_t v) {
+        TFieldValue x;
+        x.kind = Kind::Integer;
+        x.i = v;
+        return x;
+    }
+    static TFieldValue FromFloat(double v) {
+        TFieldValue x;
+        x.kind = Kind::Float;
+        x.f = v;
+        return x;
+    }
+    static TFieldValue FromBool(bool v) {
+        TFieldValue x;
+        x.kind = Kind::Boolean;
+        x.b = v;
+        return x;
+    }
+    static TFieldValue FromText(std::string v) {
+        TFieldValue x;
+        x.kind = Kind::Text;
+        x.s = std::move(v);
+        return x;
+    }
 
     bool IsNull() const { return kind == Kind::Null; }
     // Equality of typed values; Integer and Float compare numerically; Null equals only Null.

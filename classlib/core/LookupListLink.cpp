@@ -2,28 +2,23 @@
 
 #include "core/DataSet.h"
 
-void TLookupListLink::LinkActiveChanged(bool active)
-{
+void TLookupListLink::LinkActiveChanged(bool active) {
     if (OnActiveChanged) OnActiveChanged(active);
 }
 
-void TLookupListLink::DataSetChanged()
-{
+void TLookupListLink::DataSetChanged() {
     if (OnDataSetChanged) OnDataSetChanged();
 }
 
-void TLookupListLink::DataSetScrolled(int distance)
-{
+void TLookupListLink::DataSetScrolled(int distance) {
     if (OnDataSetScrolled) OnDataSetScrolled(distance);
 }
 
-bool LookupListLinkSource::Active() const
-{
+bool LookupListLinkSource::Active() const {
     return m_link.Active() && m_link.KeyField() && m_link.ListField();
 }
 
-LookupAlign LookupListLinkSource::TextAlign() const
-{
+LookupAlign LookupListLinkSource::TextAlign() const {
     if (!m_link.ListField()) return LookupAlign::Left;
     switch (m_link.ListField()->Alignment()) {
     case TAlignment::taRightJustify: return LookupAlign::Right;
@@ -32,23 +27,19 @@ LookupAlign LookupListLinkSource::TextAlign() const
     }
 }
 
-bool LookupListLinkSource::TextIsString() const
-{
+bool LookupListLinkSource::TextIsString() const {
     return m_link.ListField() && m_link.ListField()->IsTextField();
 }
 
-void LookupListLinkSource::First()
-{
+void LookupListLinkSource::First() {
     if (TDataSet* ds = m_link.DataSet()) ds->First();
 }
 
-void LookupListLinkSource::Last()
-{
+void LookupListLinkSource::Last() {
     if (TDataSet* ds = m_link.DataSet()) ds->Last();
 }
 
-bool LookupListLinkSource::LocateKey(const LookupKey& key)
-{
+bool LookupListLinkSource::LocateKey(const LookupKey& key) {
     TDataSet* ds = m_link.DataSet();
     if (!ds || !m_link.KeyField()) return false;
     return ds->Locate(m_link.KeyField()->FieldName(), FromKey(key, m_link.KeyField()->DataType()));
@@ -56,16 +47,14 @@ bool LookupListLinkSource::LocateKey(const LookupKey& key)
 
 // The data set folds case in the program's code page itself; the fold is the model's concern
 // only when it works on text it holds.
-bool LookupListLinkSource::LocatePrefix(std::string_view prefix, const LookupListCaseFold&)
-{
+bool LookupListLinkSource::LocatePrefix(std::string_view prefix, const LookupListCaseFold&) {
     TDataSet* ds = m_link.DataSet();
     if (!ds || !m_link.ListField()) return false;
     return ds->Locate(m_link.ListField()->FieldName(), TFieldValue::FromText(std::string(prefix)),
                       loCaseInsensitive | loPartialKey);
 }
 
-LookupKey LookupListLinkSource::ToKey(const TFieldValue& value)
-{
+LookupKey LookupListLinkSource::ToKey(const TFieldValue& value) {
     switch (value.kind) {
     case TFieldValue::Kind::Null: return {};
     case TFieldValue::Kind::Integer: return LookupKey{static_cast<long long>(value.i)};
@@ -77,8 +66,7 @@ LookupKey LookupListLinkSource::ToKey(const TFieldValue& value)
     return {};
 }
 
-TFieldValue LookupListLinkSource::FromKey(const LookupKey& key, TFieldType type)
-{
+TFieldValue LookupListLinkSource::FromKey(const LookupKey& key, TFieldType type) {
     if (const long long* i = std::get_if<long long>(&key))
         return type == TFieldType::ftBoolean ? TFieldValue::FromBool(*i != 0) : TFieldValue::FromInt(*i);
     if (const double* f = std::get_if<double>(&key)) return TFieldValue::FromFloat(*f);

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <exception>
 
-void LookupListModel::SetSource(LookupListSource* source)
-{
+void LookupListModel::SetSource(LookupListSource* source) {
     m_source = source;
     m_tracking = false;
     if (m_source) m_source->SetBufferCount(m_rows);
 }
 
-int LookupListModel::FitHeight(int height, int lineHeight)
-{
+int LookupListModel::FitHeight(int height, int lineHeight) {
     m_lineHeight = std::max(lineHeight, 1);
     // edge: a height below one row still shows one row
     const int rows = std::max((height - kBorder) / m_lineHeight, 1);
@@ -22,8 +20,7 @@ int LookupListModel::FitHeight(int height, int lineHeight)
     return m_rows * m_lineHeight + kBorder;
 }
 
-void LookupListModel::LinkActivated()
-{
+void LookupListModel::LinkActivated() {
     m_search.clear();
     if (!Active()) return;
     m_source->SetBufferCount(m_rows);
@@ -31,18 +28,17 @@ void LookupListModel::LinkActivated()
     m_source->First();
 }
 
-LookupScrollBar LookupListModel::ScrollBar() const
-{
+LookupScrollBar LookupListModel::ScrollBar() const {
     LookupScrollBar bar;
     // edge: exactly as many records as rows already shows the bar
     if (!Active() || m_source->RecordCount() < m_rows) return bar;
     bar.visible = true;
-    bar.position = m_source->Bof() ? 0 : m_source->Eof() ? LookupScrollBar::kMax : LookupScrollBar::kMax / 2;
+    bar.position = m_source->Bof() ? 0 : m_source->Eof() ? LookupScrollBar::kMax
+                                                         : LookupScrollBar::kMax / 2;
     return bar;
 }
 
-LookupRow LookupListModel::Row(int row) const
-{
+LookupRow LookupListModel::Row(int row) const {
     LookupRow r;
     if (!Active() || row < 0 || row >= m_source->RecordCount()) return r;
     r.hasRecord = true;
@@ -51,15 +47,13 @@ LookupRow LookupListModel::Row(int row) const
     return r;
 }
 
-void LookupListModel::SelectCurrent()
-{
+void LookupListModel::SelectCurrent() {
     if (m_source->RecordCount() > 0) m_key = m_source->KeyAt(m_source->ActiveRecord());
 }
 
 // The row that shows the selection: the current record when it carries the key (selecting makes
 // a record current), else the first row with that key; -1 when it is out of view.
-int LookupListModel::SelectedRow() const
-{
+int LookupListModel::SelectedRow() const {
     if (!m_key) return -1;
     const int active = m_source->ActiveRecord();
     if (m_source->KeyAt(active) == *m_key) return active;
@@ -69,13 +63,18 @@ int LookupListModel::SelectedRow() const
     return -1;
 }
 
-bool LookupListModel::KeyDown(LookupNavKey key)
-{
+bool LookupListModel::KeyDown(LookupNavKey key) {
     if (!Usable()) return false;
     int delta = 0;
     switch (key) {
-    case LookupNavKey::Home: m_source->First(); SelectCurrent(); return true;
-    case LookupNavKey::End: m_source->Last(); SelectCurrent(); return true;
+    case LookupNavKey::Home:
+        m_source->First();
+        SelectCurrent();
+        return true;
+    case LookupNavKey::End:
+        m_source->Last();
+        SelectCurrent();
+        return true;
     case LookupNavKey::Up:
     case LookupNavKey::Left: delta = -1; break;
     case LookupNavKey::Down:
@@ -95,8 +94,7 @@ bool LookupListModel::KeyDown(LookupNavKey key)
     return true;
 }
 
-bool LookupListModel::Char(unsigned char ch, int64_t nowMs)
-{
+bool LookupListModel::Char(unsigned char ch, int64_t nowMs) {
     if (ch == 8 || ch == 27) {  // Backspace, Escape
         m_search.clear();
         return false;
@@ -116,8 +114,7 @@ bool LookupListModel::Char(unsigned char ch, int64_t nowMs)
     return true;
 }
 
-bool LookupListModel::MouseDown(int y)
-{
+bool LookupListModel::MouseDown(int y) {
     if (!Usable()) return false;
     m_tracking = true;
     // edge: a blank row below the last record selects the last record
@@ -127,8 +124,7 @@ bool LookupListModel::MouseDown(int y)
     return true;
 }
 
-bool LookupListModel::MouseMove(int y, int clientHeight)
-{
+bool LookupListModel::MouseMove(int y, int clientHeight) {
     if (!m_tracking || !Usable() || AutoScrollDirection(y, clientHeight) != 0) return false;
     const int row = std::min(RowAt(y), m_source->RecordCount() - 1);
     if (row == m_source->ActiveRecord() && m_key && m_source->KeyAt(row) == *m_key) return false;
@@ -137,15 +133,13 @@ bool LookupListModel::MouseMove(int y, int clientHeight)
     return true;
 }
 
-int LookupListModel::AutoScrollDirection(int y, int clientHeight) const
-{
+int LookupListModel::AutoScrollDirection(int y, int clientHeight) const {
     if (y < 0) return -1;
     if (y >= clientHeight) return 1;
     return 0;
 }
 
-bool LookupListModel::AutoScrollStep(int direction)
-{
+bool LookupListModel::AutoScrollStep(int direction) {
     if (!m_tracking || !Usable() || direction == 0) return false;
     m_source->MoveBy(direction);
     SelectCurrent();
@@ -154,8 +148,7 @@ bool LookupListModel::AutoScrollStep(int direction)
 
 // The scroll bar moves the current record just past the edge of the rows, which scrolls the
 // buffered window; the selected key stays.
-bool LookupListModel::Scroll(LookupScroll code, int thumbPosition)
-{
+bool LookupListModel::Scroll(LookupScroll code, int thumbPosition) {
     if (!Usable()) return false;
     const int page = std::max(m_rows - 1, 1);
     if (code == LookupScroll::Thumb) {
@@ -179,8 +172,7 @@ bool LookupListModel::Scroll(LookupScroll code, int thumbPosition)
 
 // One move to the record `rows` beyond the near edge: the window shifts by that many rows and
 // is read once, however far it goes.
-bool LookupListModel::ScrollRows(int rows)
-{
+bool LookupListModel::ScrollRows(int rows) {
     if (!Usable() || rows == 0) return false;
     const int active = m_source->ActiveRecord();
     const int count = m_source->RecordCount();
@@ -189,8 +181,7 @@ bool LookupListModel::ScrollRows(int rows)
     return true;
 }
 
-bool LookupListModel::Wheel(int delta, int linesPerNotch)
-{
+bool LookupListModel::Wheel(int delta, int linesPerNotch) {
     const int rows = m_wheel.Rows(delta, linesPerNotch, std::max(m_rows - 1, 1));
     return rows != 0 && ScrollRows(-rows);  // a positive delta turns away from the user: up
 }

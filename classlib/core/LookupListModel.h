@@ -16,7 +16,9 @@
 // A "Nom" value. Its type is whatever the table stores; equality decides highlighting.
 using LookupKey = std::variant<std::monostate, long long, double, std::string>;
 
-enum class LookupAlign { Left, Right, Center };
+enum class LookupAlign { Left,
+                         Right,
+                         Center };
 
 class LookupListSource {
 public:
@@ -39,8 +41,21 @@ public:
     virtual bool LocatePrefix(std::string_view prefix, const LookupListCaseFold& fold) = 0;
 };
 
-enum class LookupNavKey { Up, Down, Left, Right, PageUp, PageDown, Home, End };
-enum class LookupScroll { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb };
+enum class LookupNavKey { Up,
+                          Down,
+                          Left,
+                          Right,
+                          PageUp,
+                          PageDown,
+                          Home,
+                          End };
+enum class LookupScroll { LineUp,
+                          LineDown,
+                          PageUp,
+                          PageDown,
+                          Top,
+                          Bottom,
+                          Thumb };
 
 struct LookupScrollBar {
     bool visible = false;
@@ -56,7 +71,7 @@ struct LookupRow {
 
 class LookupListModel {
 public:
-    static constexpr int kBorder = 4;           // a 2-pixel sunken edge above and below
+    static constexpr int kBorder = 4;  // a 2-pixel sunken edge above and below
     static constexpr int64_t kSearchPauseMs = 2000;
 
     explicit LookupListModel(LookupListSource* source = nullptr) : m_source(source) {}
@@ -83,7 +98,7 @@ public:
     // Each returns true when the rows or the selection may have changed (repaint).
     bool KeyDown(LookupNavKey key);
     bool Char(unsigned char ch, int64_t nowMs);
-    bool MouseDown(int y);             // left button pressed at client y
+    bool MouseDown(int y);                    // left button pressed at client y
     bool MouseMove(int y, int clientHeight);  // while the button is held
     void MouseUp() { m_tracking = false; }
     bool Tracking() const { return m_tracking; }

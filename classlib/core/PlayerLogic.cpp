@@ -59,7 +59,10 @@ void TPlayerLogic::Open() {
                 type == mci::kDevTypeOverlay || type == mci::kDevTypeVcr;
 
     m_usable = {btNext, btPrev};
-    if (m_canStep) { m_usable.Include(btStep); m_usable.Include(btBack); }
+    if (m_canStep) {
+        m_usable.Include(btStep);
+        m_usable.Include(btBack);
+    }
     if (m_canPlay) m_usable.Include(btPlay);
     if (m_canRecord) m_usable.Include(btRecord);
     if (m_canEject) m_usable.Include(btEject);
@@ -79,13 +82,13 @@ void TPlayerLogic::Close() {
 TMPModes TPlayerLogic::Mode() {
     RequireDevice();
     switch (Query(MciStatusItem::Mode)) {
-        case mci::kModeStop: return mpStopped;
-        case mci::kModePlay: return mpPlaying;
-        case mci::kModeRecord: return mpRecording;
-        case mci::kModeSeek: return mpSeeking;
-        case mci::kModePause: return mpPaused;
-        case mci::kModeOpen: return mpOpen;
-        default: return mpNotReady;
+    case mci::kModeStop: return mpStopped;
+    case mci::kModePlay: return mpPlaying;
+    case mci::kModeRecord: return mpRecording;
+    case mci::kModeSeek: return mpSeeking;
+    case mci::kModePause: return mpPaused;
+    case mci::kModeOpen: return mpOpen;
+    default: return mpNotReady;
     }
 }
 
@@ -106,15 +109,15 @@ void TPlayerLogic::Pause() {
     RequireDevice();
     m_error = 0;
     switch (Mode()) {
-        case mpPlaying:
-            Keep(m_mci.Pause(m_deviceId));
-            break;
-        case mpPaused:
-            // some devices cannot resume; playing on from the paused position does the same
-            if (Keep(m_mci.Resume(m_deviceId)) != 0) Keep(m_mci.Play(m_deviceId));
-            break;
-        default:
-            break;
+    case mpPlaying:
+        Keep(m_mci.Pause(m_deviceId));
+        break;
+    case mpPaused:
+        // some devices cannot resume; playing on from the paused position does the same
+        if (Keep(m_mci.Resume(m_deviceId)) != 0) Keep(m_mci.Play(m_deviceId));
+        break;
+    default:
+        break;
     }
 }
 
@@ -194,15 +197,15 @@ void TPlayerLogic::Eject() {
 
 TPlayerLogic::After TPlayerLogic::Action(TMPBtnType b) {
     switch (b) {
-        case btPlay: Play(); return After::Play;
-        case btPause: Pause(); return After::PauseStyle;
-        case btStop: Stop(); return After::Stop;
-        case btNext: return MoveToEdge(true) ? After::Play : After::Stop;
-        case btPrev: return MoveToEdge(false) ? After::Play : After::Stop;
-        case btStep: Step(); return After::Stop;
-        case btBack: Back(); return After::Stop;
-        case btRecord: StartRecording(); return After::Play;
-        case btEject: Eject(); return After::Stop;
+    case btPlay: Play(); return After::Play;
+    case btPause: Pause(); return After::PauseStyle;
+    case btStop: Stop(); return After::Stop;
+    case btNext: return MoveToEdge(true) ? After::Play : After::Stop;
+    case btPrev: return MoveToEdge(false) ? After::Play : After::Stop;
+    case btStep: Step(); return After::Stop;
+    case btBack: Back(); return After::Stop;
+    case btRecord: StartRecording(); return After::Play;
+    case btEject: Eject(); return After::Stop;
     }
     return After::Nothing;
 }
@@ -210,22 +213,22 @@ TPlayerLogic::After TPlayerLogic::Action(TMPBtnType b) {
 void TPlayerLogic::ApplyAfter(After a) {
     if (!m_autoEnable) return;
     switch (a) {
-        case After::Play:
-            m_usable.Include(btPause);
-            m_usable.Include(btStop);
-            m_usable.Exclude(btPlay);
-            m_usable.Exclude(btRecord);
-            break;
-        case After::Stop:
-            m_usable.Exclude(btPause);
-            m_usable.Exclude(btStop);
-            [[fallthrough]];
-        case After::PauseStyle:
-            if (m_canPlay) m_usable.Include(btPlay);
-            if (m_canRecord) m_usable.Include(btRecord);
-            break;
-        case After::Nothing:
-            break;
+    case After::Play:
+        m_usable.Include(btPause);
+        m_usable.Include(btStop);
+        m_usable.Exclude(btPlay);
+        m_usable.Exclude(btRecord);
+        break;
+    case After::Stop:
+        m_usable.Exclude(btPause);
+        m_usable.Exclude(btStop);
+        [[fallthrough]];
+    case After::PauseStyle:
+        if (m_canPlay) m_usable.Include(btPlay);
+        if (m_canRecord) m_usable.Include(btRecord);
+        break;
+    case After::Nothing:
+        break;
     }
 }
 
@@ -257,15 +260,21 @@ bool TPlayerLogic::KeyDown(TPlayerKey key) {
     while (at < v.size() && v[at] != m_focused) ++at;
     if (at == v.size()) at = 0;
     switch (key) {
-        case TPlayerKey::Left:
-            if (at > 0) { m_focused = v[at - 1]; Changed(); }
-            return true;
-        case TPlayerKey::Right:
-            if (at + 1 < v.size()) { m_focused = v[at + 1]; Changed(); }
-            return true;
-        case TPlayerKey::Space:
-            if (m_enabledButtons.Contains(v[at])) DoButton(v[at], true);
-            return true;
+    case TPlayerKey::Left:
+        if (at > 0) {
+            m_focused = v[at - 1];
+            Changed();
+        }
+        return true;
+    case TPlayerKey::Right:
+        if (at + 1 < v.size()) {
+            m_focused = v[at + 1];
+            Changed();
+        }
+        return true;
+    case TPlayerKey::Space:
+        if (m_enabledButtons.Contains(v[at])) DoButton(v[at], true);
+        return true;
     }
     return false;
 }

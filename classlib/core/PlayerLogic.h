@@ -9,10 +9,24 @@
 #include <string>
 #include <vector>
 
-enum TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
+enum TMPBtnType { btPlay,
+                  btPause,
+                  btStop,
+                  btNext,
+                  btPrev,
+                  btStep,
+                  btBack,
+                  btRecord,
+                  btEject };
 constexpr int kPlayerButtonCount = 9;
 
-enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+enum TMPModes { mpNotReady,
+                mpStopped,
+                mpPlaying,
+                mpRecording,
+                mpSeeking,
+                mpPaused,
+                mpOpen };
 
 // A set of bar buttons; bit n stands for the button whose TMPBtnType value is n.
 class TButtonSet {
@@ -62,9 +76,20 @@ constexpr uint32_t TmsfSecond(uint32_t pos) { return (pos >> 16) & 0xFF; }
 constexpr uint32_t MakeTmsf(uint32_t track) { return track & 0xFF; }
 }  // namespace mci
 
-enum class MciStatusItem { Mode, Length, Position, TimeFormat, NumberOfTracks, CurrentTrack };
-enum class MciCapability { CanPlay, CanRecord, CanEject, HasVideo, DeviceType };
-enum class MciSeek { ToStart, ToEnd, To };
+enum class MciStatusItem { Mode,
+                           Length,
+                           Position,
+                           TimeFormat,
+                           NumberOfTracks,
+                           CurrentTrack };
+enum class MciCapability { CanPlay,
+                           CanRecord,
+                           CanEject,
+                           HasVideo,
+                           DeviceType };
+enum class MciSeek { ToStart,
+                     ToEnd,
+                     To };
 
 // The multimedia commands the control sends. Every call returns 0 or the system's error code.
 // Play, Record and Resume ask for a completion notification to the control's window; all the
@@ -93,7 +118,9 @@ public:
 inline constexpr const char* kNoDeviceOpen = "No MCI device open";
 inline constexpr const char* kUnknownErrorCode = "Unknown error code";
 
-enum class TPlayerKey { Left, Right, Space };
+enum class TPlayerKey { Left,
+                        Right,
+                        Space };
 
 class TPlayerLogic {
 public:
@@ -113,9 +140,15 @@ public:
     TButtonSet VisibleButtons() const { return m_visible; }
     void SetVisibleButtons(TButtonSet s);
     TButtonSet EnabledButtons() const { return m_enabledButtons; }
-    void SetEnabledButtons(TButtonSet s) { m_enabledButtons = s; Changed(); }
+    void SetEnabledButtons(TButtonSet s) {
+        m_enabledButtons = s;
+        Changed();
+    }
     TButtonSet ColoredButtons() const { return m_colored; }
-    void SetColoredButtons(TButtonSet s) { m_colored = s; Changed(); }
+    void SetColoredButtons(TButtonSet s) {
+        m_colored = s;
+        Changed();
+    }
 
     bool DeviceOpen() const { return m_open; }
     uint32_t DeviceID() const { return m_open ? m_deviceId : 0; }
@@ -163,15 +196,23 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Changed() { if (OnChange) OnChange(); }
+    void Changed() {
+        if (OnChange) OnChange();
+    }
     void RequireDevice() const;
     uint32_t Query(MciStatusItem item);
-    uint32_t Keep(uint32_t result) { m_error = result; return result; }
+    uint32_t Keep(uint32_t result) {
+        m_error = result;
+        return result;
+    }
     bool SeekTrack(bool forward);
     bool MoveToEdge(bool forward);
     bool IsTrackFormat();
     void RewindAtEnd();
-    enum class After { Play, Stop, PauseStyle, Nothing };
+    enum class After { Play,
+                       Stop,
+                       PauseStyle,
+                       Nothing };
     After Action(TMPBtnType b);
     void ApplyAfter(After a);
 
@@ -194,6 +235,6 @@ private:
     std::vector<uint32_t> m_unclosed;  // replaced devices whose close failed
 
     TMPBtnType m_focused = btPlay;
-    int m_pressed = -1;      // TMPBtnType of the button held down, or -1
+    int m_pressed = -1;  // TMPBtnType of the button held down, or -1
     bool m_pressedOver = false;
 };

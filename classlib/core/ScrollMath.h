@@ -37,7 +37,9 @@ int ExtentH(const std::vector<ControlBox>& boxes);
 int WholeRowsHeight(int offered, int border, int lineHeight);
 
 // Scales a place by m/d: edges scaled and rounded, width/height follow.
-struct Rect4 { int left, top, width, height; };
+struct Rect4 {
+    int left, top, width, height;
+};
 Rect4 ScaleBounds(Rect4 r, int m, int d);
 
 // The system's wheel setting for "a page per notch" (WHEEL_PAGESCROLL as a signed value).

@@ -122,14 +122,38 @@ void TTable::CheckInactive() const {
                              "Cannot perform this operation on an open dataset");
 }
 
-void TTable::SetDatabaseName(std::string name) { CheckInactive(); m_databaseName = std::move(name); }
-void TTable::SetSessionName(std::string name) { CheckInactive(); m_sessionName = std::move(name); }
-void TTable::SetTableName(std::string name) { CheckInactive(); m_tableName = std::move(name); }
-void TTable::SetTableType(TTableType type) { CheckInactive(); m_tableType = type; }
-void TTable::SetIndexName(std::string name) { CheckInactive(); m_indexName = std::move(name); }
-void TTable::SetDefaultIndex(bool value) { CheckInactive(); m_defaultIndex = value; }
-void TTable::SetReadOnly(bool value) { CheckInactive(); m_readOnly = value; }
-void TTable::SetExclusive(bool value) { CheckInactive(); m_exclusive = value; }
+void TTable::SetDatabaseName(std::string name) {
+    CheckInactive();
+    m_databaseName = std::move(name);
+}
+void TTable::SetSessionName(std::string name) {
+    CheckInactive();
+    m_sessionName = std::move(name);
+}
+void TTable::SetTableName(std::string name) {
+    CheckInactive();
+    m_tableName = std::move(name);
+}
+void TTable::SetTableType(TTableType type) {
+    CheckInactive();
+    m_tableType = type;
+}
+void TTable::SetIndexName(std::string name) {
+    CheckInactive();
+    m_indexName = std::move(name);
+}
+void TTable::SetDefaultIndex(bool value) {
+    CheckInactive();
+    m_defaultIndex = value;
+}
+void TTable::SetReadOnly(bool value) {
+    CheckInactive();
+    m_readOnly = value;
+}
+void TTable::SetExclusive(bool value) {
+    CheckInactive();
+    m_exclusive = value;
+}
 
 TTableType TTable::EffectiveTableType() const {
     if (m_tableType != TTableType::ttDefault)

@@ -12,7 +12,10 @@
 
 #include "core/DataSet.h"
 
-enum class TTableType { ttDefault, ttParadox, ttDBase, ttASCII };
+enum class TTableType { ttDefault,
+                        ttParadox,
+                        ttDBase,
+                        ttASCII };
 
 class TTable : public TDataSet {
 public:
@@ -67,7 +70,7 @@ private:
     bool m_exclusive = false;
     bool m_openedReadOnly = false;
     void* m_cursor = nullptr;  // engine cursor handle, null when closed
-    unsigned m_codePage = 0;     // the table's code page for text conversion
+    unsigned m_codePage = 0;   // the table's code page for text conversion
     unsigned m_recordSize = 0;
     std::vector<uint16_t> m_fieldTypes;  // engine field types, in field order
     // What InternalFetch reads into, kept from call to call.

@@ -14,7 +14,13 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 
 class TValue {
 public:
-    enum class Kind { Int, Bool, String, Ident, Set, Component, Event };
+    enum class Kind { Int,
+                      Bool,
+                      String,
+                      Ident,
+                      Set,
+                      Component,
+                      Event };
 
     static TValue Int(std::int64_t v) { return TValue(Kind::Int, v); }
     static TValue Bool(bool v) { return TValue(Kind::Bool, v); }

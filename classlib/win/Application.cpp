@@ -128,7 +128,13 @@ bool TApplication::ProcessMessage(MSG& msg) {
 bool TApplication::IsKeyMsg(MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
     switch (msg.wParam) {
-    case VK_TAB: case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_RETURN: case VK_ESCAPE: break;
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_RETURN:
+    case VK_ESCAPE: break;
     default: return false;
     }
     TWinControl* control = TWinControl::FromHandle(msg.hwnd);

@@ -18,10 +18,17 @@ COLORREF ColorToRGB(TColor color) {
 
 TColor ColorFromIdent(const std::string& name) {
     static const std::pair<const char*, TColor> kColors[] = {
-        {"clBtnFace", clBtnFace},       {"clWindow", clWindow},         {"clWindowText", clWindowText},
-        {"clHighlight", clHighlight},   {"clHighlightText", clHighlightText}, {"clBtnText", clBtnText},
-        {"clBtnShadow", clBtnShadow},   {"clBtnHighlight", clBtnHighlight}, {"clGrayText", clGrayText},
-        {"clBlack", clBlack},           {"clWhite", clWhite},
+        {"clBtnFace", clBtnFace},
+        {"clWindow", clWindow},
+        {"clWindowText", clWindowText},
+        {"clHighlight", clHighlight},
+        {"clHighlightText", clHighlightText},
+        {"clBtnText", clBtnText},
+        {"clBtnShadow", clBtnShadow},
+        {"clBtnHighlight", clBtnHighlight},
+        {"clGrayText", clGrayText},
+        {"clBlack", clBlack},
+        {"clWhite", clWhite},
     };
     for (const auto& [n, c] : kColors)
         if (SameText(n, name)) return c;
@@ -30,11 +37,36 @@ TColor ColorFromIdent(const std::string& name) {
 
 //--- TFont
 
-void TFont::SetHeight(int h) { if (h != m_height) { m_height = h; Changed(); } }
-void TFont::SetName(const std::string& n) { if (n != m_name) { m_name = n; Changed(); } }
-void TFont::SetCharset(int c) { if (c != m_charset) { m_charset = c; Changed(); } }
-void TFont::SetColor(TColor c) { if (c != m_color) { m_color = c; Changed(); } }
-void TFont::SetStyle(unsigned s) { if (s != m_style) { m_style = s; Changed(); } }
+void TFont::SetHeight(int h) {
+    if (h != m_height) {
+        m_height = h;
+        Changed();
+    }
+}
+void TFont::SetName(const std::string& n) {
+    if (n != m_name) {
+        m_name = n;
+        Changed();
+    }
+}
+void TFont::SetCharset(int c) {
+    if (c != m_charset) {
+        m_charset = c;
+        Changed();
+    }
+}
+void TFont::SetColor(TColor c) {
+    if (c != m_color) {
+        m_color = c;
+        Changed();
+    }
+}
+void TFont::SetStyle(unsigned s) {
+    if (s != m_style) {
+        m_style = s;
+        Changed();
+    }
+}
 
 bool TFont::SameAs(const TFont& o) const {
     return m_height == o.m_height && m_name == o.m_name && m_charset == o.m_charset && m_color == o.m_color &&
@@ -195,8 +227,7 @@ int IntValue(const TValue& v) { return static_cast<int>(v.AsInt()); }
 
 TAlign AlignFromIdent(const std::string& s) {
     static const std::pair<const char*, TAlign> kAligns[] = {
-        {"alNone", alNone}, {"alTop", alTop}, {"alBottom", alBottom},
-        {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}};
+        {"alNone", alNone}, {"alTop", alTop}, {"alBottom", alBottom}, {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}};
     for (const auto& [n, a] : kAligns)
         if (SameText(n, s)) return a;
     throw EPropertyError("Invalid property value");
@@ -205,9 +236,7 @@ TAlign AlignFromIdent(const std::string& s) {
 int CharsetFromValue(const TValue& v) {
     if (v.GetKind() == TValue::Kind::Int) return IntValue(v);
     static const std::pair<const char*, int> kSets[] = {
-        {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"ANSI_CHARSET", ANSI_CHARSET},
-        {"RUSSIAN_CHARSET", RUSSIAN_CHARSET}, {"SYMBOL_CHARSET", SYMBOL_CHARSET},
-        {"OEM_CHARSET", OEM_CHARSET}};
+        {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"ANSI_CHARSET", ANSI_CHARSET}, {"RUSSIAN_CHARSET", RUSSIAN_CHARSET}, {"SYMBOL_CHARSET", SYMBOL_CHARSET}, {"OEM_CHARSET", OEM_CHARSET}};
     for (const auto& [n, c] : kSets)
         if (SameText(n, v.AsIdent())) return c;
     throw EPropertyError("Invalid property value");

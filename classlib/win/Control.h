@@ -53,10 +53,21 @@ COLORREF ColorToRGB(TColor color);
 // "clBtnFace" etc.; raises EPropertyError for an unknown name.
 TColor ColorFromIdent(const std::string& name);
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+enum TAlign { alNone,
+              alTop,
+              alBottom,
+              alLeft,
+              alRight,
+              alClient };
+enum TAnchorKind : unsigned { akLeft = 1,
+                              akTop = 2,
+                              akRight = 4,
+                              akBottom = 8 };
 
-enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum TFontStyle : unsigned { fsBold = 1,
+                             fsItalic = 2,
+                             fsUnderline = 4,
+                             fsStrikeOut = 8 };
 
 class TFont {
 public:
@@ -94,10 +105,10 @@ struct TCreateParams {
     DWORD exStyle = 0;
     int x = 0, y = 0, width = 0, height = 0;
     HWND parent = nullptr;
-    std::string className;            // registered by the library on first use
-    std::string baseClass;            // system class to superclass ("BUTTON"), or empty
+    std::string className;  // registered by the library on first use
+    std::string baseClass;  // system class to superclass ("BUTTON"), or empty
     UINT classStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    HCURSOR cursor = nullptr;         // default arrow
+    HCURSOR cursor = nullptr;  // default arrow
     HICON icon = nullptr;
 };
 
@@ -232,8 +243,8 @@ public:
 
 protected:
     virtual void CreateParams(TCreateParams& params);
-    virtual void CreateWnd();       // registers the class and creates the window
-    virtual void CreateHandle();    // CreateWnd, then the children's windows
+    virtual void CreateWnd();     // registers the class and creates the window
+    virtual void CreateHandle();  // CreateWnd, then the children's windows
     virtual void DestroyWnd();
     virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);  // system class or DefWindowProcA

@@ -15,9 +15,7 @@ TRegisterClass<TDBLookupListBox> registerDBLookupListBox("TDBLookupListBox");
 }  // namespace
 
 TDBLookupListBox::TDBLookupListBox(TComponent* owner)
-    : TWinControl(owner), m_link(this), m_source(m_link), m_model(&m_source),
-      m_clock([] { return static_cast<std::int64_t>(GetTickCount64()); })
-{
+    : TWinControl(owner), m_link(this), m_source(m_link), m_model(&m_source), m_clock([] { return static_cast<std::int64_t>(GetTickCount64()); }) {
     SetTabStop(true);
     SetParentColor(false);
     SetColor(clWindow);
@@ -31,8 +29,7 @@ TDBLookupListBox::TDBLookupListBox(TComponent* owner)
     SetBounds(0, 0, 121, 97);
 }
 
-TDBLookupListBox::~TDBLookupListBox()
-{
+TDBLookupListBox::~TDBLookupListBox() {
     DestroyHandle();  // messages of the window's end still find the link and the model alive
     m_link.OnActiveChanged = nullptr;
     m_link.OnDataSetChanged = nullptr;
@@ -41,8 +38,7 @@ TDBLookupListBox::~TDBLookupListBox()
     m_link.SetDataSource(nullptr);
 }
 
-void TDBLookupListBox::SetListSource(TDataSource* source)
-{
+void TDBLookupListBox::SetListSource(TDataSource* source) {
     TDataSource* old = m_link.DataSource();
     if (old == source) return;
     if (old) old->RemoveFreeNotification(this);
@@ -51,8 +47,7 @@ void TDBLookupListBox::SetListSource(TDataSource* source)
     Changed();
 }
 
-bool TDBLookupListBox::SetProperty(std::string_view name, const TValue& value)
-{
+bool TDBLookupListBox::SetProperty(std::string_view name, const TValue& value) {
     auto is = [name](std::string_view n) {
         return name.size() == n.size() &&
                std::equal(name.begin(), name.end(), n.begin(),
@@ -69,64 +64,55 @@ bool TDBLookupListBox::SetProperty(std::string_view name, const TValue& value)
     return true;
 }
 
-void TDBLookupListBox::Notification(TComponent* component, TOperation operation)
-{
+void TDBLookupListBox::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
     if (operation == TOperation::opRemove && component &&
         component == static_cast<TComponent*>(m_link.DataSource()))
         SetListSource(nullptr);
 }
 
-int TDBLookupListBox::LineHeight()
-{
+int TDBLookupListBox::LineHeight() {
     return std::max(Font().TextHeight(), 1);
 }
 
 // The height always holds whole rows: whatever is offered is cut down to the border plus as
 // many rows of the font's line height as fit, at least one.
-void TDBLookupListBox::SetBounds(int left, int top, int width, int height)
-{
+void TDBLookupListBox::SetBounds(int left, int top, int width, int height) {
     TWinControl::SetBounds(left, top, width, m_model.FitHeight(height, LineHeight()));
 }
 
-void TDBLookupListBox::FontChanged()
-{
+void TDBLookupListBox::FontChanged() {
     TWinControl::FontChanged();
     SetBounds(m_left, m_top, m_width, m_height);
     Changed();
 }
 
-void TDBLookupListBox::ParentFontChanged()
-{
+void TDBLookupListBox::ParentFontChanged() {
     TWinControl::ParentFontChanged();
     SetBounds(m_left, m_top, m_width, m_height);
     Changed();
 }
 
-void TDBLookupListBox::CreateParams(TCreateParams& params)
-{
+void TDBLookupListBox::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     params.className = "TDBLookupListBox";
     params.style |= WS_VSCROLL;
     params.exStyle |= WS_EX_CLIENTEDGE;  // the sunken 2-pixel edge
 }
 
-void TDBLookupListBox::CreateWnd()
-{
+void TDBLookupListBox::CreateWnd() {
     TWinControl::CreateWnd();
     m_scrollBarPos = -1;
     m_scrollBarVisible = true;  // forces the first update to hide it
     UpdateScrollBar();
 }
 
-void TDBLookupListBox::Changed()
-{
+void TDBLookupListBox::Changed() {
     UpdateScrollBar();
     Invalidate();
 }
 
-void TDBLookupListBox::UpdateScrollBar()
-{
+void TDBLookupListBox::UpdateScrollBar() {
     if (!HandleAllocated()) return;
     const LookupScrollBar bar = m_model.ScrollBar();
     HWND h = Handle();
@@ -149,8 +135,7 @@ void TDBLookupListBox::UpdateScrollBar()
     m_scrollBarPos = bar.visible ? bar.position : -1;
 }
 
-void TDBLookupListBox::PaintContent(HDC dc, const RECT& area)
-{
+void TDBLookupListBox::PaintContent(HDC dc, const RECT& area) {
     (void)area;
     RECT client{};
     GetClientRect(Handle(), &client);
@@ -184,8 +169,7 @@ void TDBLookupListBox::PaintContent(HDC dc, const RECT& area)
     }
 }
 
-bool TDBLookupListBox::KeyDown(WPARAM vk)
-{
+bool TDBLookupListBox::KeyDown(WPARAM vk) {
     LookupNavKey key;
     switch (vk) {
     case VK_UP: key = LookupNavKey::Up; break;
@@ -202,15 +186,13 @@ bool TDBLookupListBox::KeyDown(WPARAM vk)
     return true;
 }
 
-void TDBLookupListBox::StopTracking()
-{
+void TDBLookupListBox::StopTracking() {
     if (m_timer && HandleAllocated()) KillTimer(Handle(), kAutoScrollTimer);
     m_timer = false;
     m_model.MouseUp();
 }
 
-LRESULT TDBLookupListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp)
-{
+LRESULT TDBLookupListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -63,7 +63,7 @@ void TForm::VisibleChanged() {
     if (Visible()) {
         HandleNeeded();
         Realign();
-        int cmd = m_windowState == wsMaximized ? SW_SHOWMAXIMIZED
+        int cmd = m_windowState == wsMaximized   ? SW_SHOWMAXIMIZED
                   : m_windowState == wsMinimized ? SW_SHOWMINIMIZED
                                                  : SW_SHOWNORMAL;
         ShowWindow(Handle(), cmd);
@@ -82,7 +82,8 @@ void TForm::SetWindowState(TWindowState s) {
     if (s == m_windowState) return;
     m_windowState = s;
     if (HandleAllocated() && IsWindowVisible(Handle()))
-        ShowWindow(Handle(), s == wsMaximized ? SW_SHOWMAXIMIZED : s == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+        ShowWindow(Handle(), s == wsMaximized ? SW_SHOWMAXIMIZED : s == wsMinimized ? SW_MINIMIZE
+                                                                                    : SW_RESTORE);
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
@@ -318,15 +319,13 @@ void TForm::Notification(TComponent* c, TOperation op) {
 
 namespace {
 TBorderStyle BorderStyleFrom(const std::string& s) {
-    static const std::pair<const char*, TBorderStyle> k[] = {{"bsNone", bsNone}, {"bsSingle", bsSingle},
-        {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
+    static const std::pair<const char*, TBorderStyle> k[] = {{"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
     for (const auto& [n, v] : k)
         if (SameText(n, s)) return v;
     throw EPropertyError("Invalid property value");
 }
 TPosition PositionFrom(const std::string& s) {
-    static const std::pair<const char*, TPosition> k[] = {{"poDesigned", poDesigned}, {"poDefault", poDefault},
-        {"poDefaultPosOnly", poDefaultPosOnly}, {"poDefaultSizeOnly", poDefaultSizeOnly}, {"poScreenCenter", poScreenCenter}};
+    static const std::pair<const char*, TPosition> k[] = {{"poDesigned", poDesigned}, {"poDefault", poDefault}, {"poDefaultPosOnly", poDefaultPosOnly}, {"poDefaultSizeOnly", poDefaultSizeOnly}, {"poScreenCenter", poScreenCenter}};
     for (const auto& [n, v] : k)
         if (SameText(n, s)) return v;
     throw EPropertyError("Invalid property value");

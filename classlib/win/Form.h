@@ -16,10 +16,24 @@
 #include "core/ClassRegistry.h"
 #include "win/Control.h"
 
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
+enum TWindowState { wsNormal,
+                    wsMinimized,
+                    wsMaximized };
+enum TBorderStyle { bsNone,
+                    bsSingle,
+                    bsSizeable,
+                    bsDialog,
+                    bsToolWindow,
+                    bsSizeToolWin };
+enum TBorderIcon : unsigned { biSystemMenu = 1,
+                              biMinimize = 2,
+                              biMaximize = 4,
+                              biHelp = 8 };
+enum TPosition { poDesigned,
+                 poDefault,
+                 poDefaultPosOnly,
+                 poDefaultSizeOnly,
+                 poScreenCenter };
 
 class TControlScrollBar {
 public:

@@ -16,7 +16,10 @@ public:
     OwnedGdi& operator=(const OwnedGdi&) = delete;
     OwnedGdi(OwnedGdi&& o) noexcept : m_h(std::exchange(o.m_h, nullptr)) {}
     OwnedGdi& operator=(OwnedGdi&& o) noexcept {
-        if (this != &o) { Reset(); m_h = std::exchange(o.m_h, nullptr); }
+        if (this != &o) {
+            Reset();
+            m_h = std::exchange(o.m_h, nullptr);
+        }
         return *this;
     }
     H Get() const { return m_h; }
@@ -38,7 +41,9 @@ using OwnedPen = OwnedGdi<HPEN>;
 class WindowDC {
 public:
     explicit WindowDC(HWND hwnd) : m_hwnd(hwnd), m_dc(GetDC(hwnd)) {}
-    ~WindowDC() { if (m_dc) ReleaseDC(m_hwnd, m_dc); }
+    ~WindowDC() {
+        if (m_dc) ReleaseDC(m_hwnd, m_dc);
+    }
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
     HDC Get() const { return m_dc; }
@@ -68,7 +73,9 @@ private:
 class SelectGuard {
 public:
     SelectGuard(HDC dc, HGDIOBJ obj) : m_dc(dc), m_old(SelectObject(dc, obj)) {}
-    ~SelectGuard() { if (m_old) SelectObject(m_dc, m_old); }
+    ~SelectGuard() {
+        if (m_old) SelectObject(m_dc, m_old);
+    }
     SelectGuard(const SelectGuard&) = delete;
     SelectGuard& operator=(const SelectGuard&) = delete;
 

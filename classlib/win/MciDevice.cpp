@@ -67,12 +67,12 @@ uint32_t TMciDevice::Seek(uint32_t deviceId, MciSeek where, uint32_t to) {
     MCI_SEEK_PARMS parms{};
     DWORD flags = MCI_WAIT;
     switch (where) {
-        case MciSeek::ToStart: flags |= MCI_SEEK_TO_START; break;
-        case MciSeek::ToEnd: flags |= MCI_SEEK_TO_END; break;
-        case MciSeek::To:
-            flags |= MCI_TO;
-            parms.dwTo = to;
-            break;
+    case MciSeek::ToStart: flags |= MCI_SEEK_TO_START; break;
+    case MciSeek::ToEnd: flags |= MCI_SEEK_TO_END; break;
+    case MciSeek::To:
+        flags |= MCI_TO;
+        parms.dwTo = to;
+        break;
     }
     return Send(deviceId, MCI_SEEK, flags, &parms);
 }
@@ -91,8 +91,8 @@ uint32_t TMciDevice::SetDoorOpen(uint32_t deviceId) {
 }
 
 uint32_t TMciDevice::Status(uint32_t deviceId, MciStatusItem item, uint32_t& value) {
-    static const DWORD items[] = {MCI_STATUS_MODE,        MCI_STATUS_LENGTH,
-                                  MCI_STATUS_POSITION,    MCI_STATUS_TIME_FORMAT,
+    static const DWORD items[] = {MCI_STATUS_MODE, MCI_STATUS_LENGTH,
+                                  MCI_STATUS_POSITION, MCI_STATUS_TIME_FORMAT,
                                   MCI_STATUS_NUMBER_OF_TRACKS, MCI_STATUS_CURRENT_TRACK};
     MCI_STATUS_PARMS parms{};
     parms.dwItem = items[static_cast<int>(item)];

@@ -13,7 +13,7 @@ static TRegisterClass<TMediaPlayer> registerMediaPlayer("TMediaPlayer");
 namespace {
 // In TMPBtnType order.
 const char* const kButtonNames[kPlayerButtonCount] = {"btPlay", "btPause", "btStop",
-                                                      "btNext", "btPrev",  "btStep",
+                                                      "btNext", "btPrev", "btStep",
                                                       "btBack", "btRecord", "btEject"};
 
 TButtonSet ButtonSetFrom(const TValue& value) {
@@ -85,17 +85,38 @@ void TMediaPlayer::Loaded() {
 
 void TMediaPlayer::Prepare() { m_device.SetCallbackWindow(Handle()); }
 
-void TMediaPlayer::Open() { Prepare(); m_logic.Open(); }
+void TMediaPlayer::Open() {
+    Prepare();
+    m_logic.Open();
+}
 void TMediaPlayer::Close() { m_logic.Close(); }
-void TMediaPlayer::Play() { Prepare(); m_logic.Play(); }
-void TMediaPlayer::Pause() { Prepare(); m_logic.Pause(); }
-void TMediaPlayer::Resume() { Prepare(); m_logic.Resume(); }
+void TMediaPlayer::Play() {
+    Prepare();
+    m_logic.Play();
+}
+void TMediaPlayer::Pause() {
+    Prepare();
+    m_logic.Pause();
+}
+void TMediaPlayer::Resume() {
+    Prepare();
+    m_logic.Resume();
+}
 void TMediaPlayer::Stop() { m_logic.Stop(); }
-void TMediaPlayer::Next() { Prepare(); m_logic.Next(); }
-void TMediaPlayer::Previous() { Prepare(); m_logic.Previous(); }
+void TMediaPlayer::Next() {
+    Prepare();
+    m_logic.Next();
+}
+void TMediaPlayer::Previous() {
+    Prepare();
+    m_logic.Previous();
+}
 void TMediaPlayer::Step() { m_logic.Step(); }
 void TMediaPlayer::Back() { m_logic.Back(); }
-void TMediaPlayer::StartRecording() { Prepare(); m_logic.StartRecording(); }
+void TMediaPlayer::StartRecording() {
+    Prepare();
+    m_logic.StartRecording();
+}
 void TMediaPlayer::Eject() { m_logic.Eject(); }
 
 int TMediaPlayer::ButtonAtPoint(LPARAM lp) const {
@@ -105,56 +126,56 @@ int TMediaPlayer::ButtonAtPoint(LPARAM lp) const {
 
 LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (m_logic.MouseDown(ButtonAtPoint(lp))) {
-                SetCapture(Handle());
-                if (CanFocus() && !Focused()) SetFocus();
-            }
-            return 0;
-        case WM_MOUSEMOVE:
-            m_logic.MouseMove(ButtonAtPoint(lp));
-            return 0;
-        case WM_LBUTTONUP:
-            if (GetCapture() == Handle()) ReleaseCapture();
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (m_logic.MouseDown(ButtonAtPoint(lp))) {
+            SetCapture(Handle());
+            if (CanFocus() && !Focused()) SetFocus();
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        m_logic.MouseMove(ButtonAtPoint(lp));
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == Handle()) ReleaseCapture();
+        Prepare();
+        m_logic.MouseUp(ButtonAtPoint(lp));
+        return 0;
+    case WM_CAPTURECHANGED:
+        m_logic.MouseMove(-1);  // lost the mouse: nothing stays sunk
+        break;
+    case WM_KEYDOWN:
+        switch (wp) {
+        case VK_LEFT: m_logic.KeyDown(TPlayerKey::Left); return 0;
+        case VK_RIGHT: m_logic.KeyDown(TPlayerKey::Right); return 0;
+        case VK_SPACE:
             Prepare();
-            m_logic.MouseUp(ButtonAtPoint(lp));
+            m_logic.KeyDown(TPlayerKey::Space);
             return 0;
-        case WM_CAPTURECHANGED:
-            m_logic.MouseMove(-1);  // lost the mouse: nothing stays sunk
-            break;
-        case WM_KEYDOWN:
-            switch (wp) {
-                case VK_LEFT: m_logic.KeyDown(TPlayerKey::Left); return 0;
-                case VK_RIGHT: m_logic.KeyDown(TPlayerKey::Right); return 0;
-                case VK_SPACE:
-                    Prepare();
-                    m_logic.KeyDown(TPlayerKey::Space);
-                    return 0;
-            }
-            break;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            Invalidate();  // focus rectangle
-            break;
-        case MM_MCINOTIFY:
-            m_logic.Notify();
-            return 0;
-        case kPlayerProbeMessage:
-            switch (wp) {
-                case 0: {
-                    TButtonSet shown;
-                    for (int b = 0; b < kPlayerButtonCount; ++b)
-                        if (m_logic.IsUsable(static_cast<TMPBtnType>(b)))
-                            shown.Include(static_cast<TMPBtnType>(b));
-                    return static_cast<LRESULT>(shown.Bits());
-                }
-                case 1: return m_logic.FocusedButton();
-                case 2: return m_logic.DeviceOpen() ? 1 : 0;
-                case 3: return m_logic.SunkButton();
-                case 4: return m_logic.DeviceOpen() ? m_logic.Mode() : -1;
-            }
-            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Invalidate();  // focus rectangle
+        break;
+    case MM_MCINOTIFY:
+        m_logic.Notify();
+        return 0;
+    case kPlayerProbeMessage:
+        switch (wp) {
+        case 0: {
+            TButtonSet shown;
+            for (int b = 0; b < kPlayerButtonCount; ++b)
+                if (m_logic.IsUsable(static_cast<TMPBtnType>(b)))
+                    shown.Include(static_cast<TMPBtnType>(b));
+            return static_cast<LRESULT>(shown.Bits());
+        }
+        case 1: return m_logic.FocusedButton();
+        case 2: return m_logic.DeviceOpen() ? 1 : 0;
+        case 3: return m_logic.SunkButton();
+        case 4: return m_logic.DeviceOpen() ? m_logic.Mode() : -1;
+        }
+        return 0;
     }
     return TWinControl::WndProc(msg, wp, lp);
 }

@@ -29,7 +29,10 @@ public:
     bool AutoOpen() const { return m_autoOpen; }
     void SetAutoOpen(bool v) { m_autoOpen = v; }
     bool AutoEnable() const { return m_logic.AutoEnable(); }
-    void SetAutoEnable(bool v) { m_logic.SetAutoEnable(v); Invalidate(); }
+    void SetAutoEnable(bool v) {
+        m_logic.SetAutoEnable(v);
+        Invalidate();
+    }
     bool AutoRewind() const { return m_logic.AutoRewind(); }
     void SetAutoRewind(bool v) { m_logic.SetAutoRewind(v); }
     bool Shareable() const { return m_logic.Shareable(); }

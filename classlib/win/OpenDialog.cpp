@@ -77,13 +77,17 @@ bool TOpenDialog::SetProperty(std::string_view name, const TValue& value) {
         for (const std::string& ident : value.AsSet()) {
             bool known = false;
             for (const OptionName& o : kOptions)
-                if (SameText(ident, o.name)) { options |= o.option; known = true; }
+                if (SameText(ident, o.name)) {
+                    options |= o.option;
+                    known = true;
+                }
             if (!known) throw EPropertyError("Invalid property value");
         }
         m_options = options;
     }
     // A dialog has no place on the window; the design view's position is kept nowhere.
-    else if (SameText(name, "Left") || SameText(name, "Top")) value.AsInt();
+    else if (SameText(name, "Left") || SameText(name, "Top"))
+        value.AsInt();
     else return TComponent::SetProperty(name, value);
     return true;
 }

@@ -48,7 +48,8 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
             textPerRecord += kBcdTextMax;
             break;
         default:
-            if (IsIntegerType(f.type)) step.kind = f.size == 1 ? Kind::Int1 : f.size == 2 ? Kind::Int2 : Kind::Int4;
+            if (IsIntegerType(f.type)) step.kind = f.size == 1 ? Kind::Int1 : f.size == 2 ? Kind::Int2
+                                                                                          : Kind::Int4;
             break;
         }
         m_plan.push_back(step);

@@ -18,7 +18,13 @@ public:
                 int32_t& currentIndex);
 
 private:
-    enum class Kind : uint8_t { Int1, Int2, Int4, Alpha, Bytes, Bcd, Other };
+    enum class Kind : uint8_t { Int1,
+                                Int2,
+                                Int4,
+                                Alpha,
+                                Bytes,
+                                Bcd,
+                                Other };
     struct Step {
         const Field* field;
         uint16_t offset;  // the field's, copied here: the loop reads nothing else per cell

@@ -12,8 +12,8 @@ namespace dbe {
 
 struct CodePage {
     uint16_t id = 0;
-    bool known = false;        // built in or known to the system
-    bool singleByte = true;    // false: some bytes start a two-byte character
+    bool known = false;                   // built in or known to the system
+    bool singleByte = true;               // false: some bytes start a two-byte character
     std::array<uint16_t, 256> unicode{};  // the character of each byte on its own; 0 = none
     std::array<uint8_t, 256> fold{};      // upper-case fold of each single byte
     std::array<bool, 256> lead{};         // starts a two-byte character

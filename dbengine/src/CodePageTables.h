@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// The tables keep their hand-made layout.
+// clang-format off
+
 namespace dbe::cp {
 
 inline constexpr uint16_t kCp437[128] = {
@@ -101,3 +104,4 @@ inline constexpr uint16_t kCp1252[128] = {
 };
 
 }  // namespace dbe::cp
+// clang-format on

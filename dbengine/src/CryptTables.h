@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// The tables keep their hand-made layout.
+// clang-format off
+
 namespace dbe::crypt {
 
 inline constexpr uint8_t kTableA[256] = {
@@ -62,3 +65,4 @@ inline constexpr uint8_t kTableC[256] = {
 };
 
 }  // namespace dbe::crypt
+// clang-format on

@@ -88,7 +88,7 @@ Status Cursor::NextBlock(Position& p, bool& atEnd) {
     if (nb->prev != p.block->number) {
         // A link back to a block already passed is a loop; anything else is a broken link.
         return DBE_CORRUPT_WHY(nb->number == h.firstBlock || nb->prev == 0 ? DBE_E_DAMAGED_CHAIN_LOOP
-                                                                            : DBE_E_DAMAGED_BLOCK,
+                                                                           : DBE_E_DAMAGED_BLOCK,
                                next, "links between blocks disagree");
     }
     p.seq += static_cast<int64_t>(p.block->count) - p.index;
@@ -111,7 +111,7 @@ Status Cursor::PrevBlock(Position& p, bool& atStart) {
     if (Status s = m_table->data().ReadBlock(prev, pb)) return s;
     if (pb->next != p.block->number)
         return DBE_CORRUPT_WHY(pb->number == h.lastBlock || pb->next == 0 ? DBE_E_DAMAGED_CHAIN_LOOP
-                                                                           : DBE_E_DAMAGED_BLOCK,
+                                                                          : DBE_E_DAMAGED_BLOCK,
                                prev, "links between blocks disagree");
     // index -1 on an empty block keeps seq right while stepping over it
     p.seq -= static_cast<int64_t>(p.index) + 1;
@@ -289,10 +289,12 @@ Status Cursor::Fetch(int32_t offset, uint32_t count, uint8_t* buffer, uint32_t& 
                      int32_t& currentIndex) {
     const size_t rs = m_table->header().recordSize;
     uint8_t* out = buffer;
-    return Walk(offset, count, false, [&](const BlockRef& block, uint32_t first, uint32_t n) {
-        std::memcpy(out, block->Record(first, static_cast<uint32_t>(rs)), n * rs);
-        out += n * rs;
-    }, fetched, currentIndex);
+    return Walk(
+        offset, count, false, [&](const BlockRef& block, uint32_t first, uint32_t n) {
+            std::memcpy(out, block->Record(first, static_cast<uint32_t>(rs)), n * rs);
+            out += n * rs;
+        },
+        fetched, currentIndex);
 }
 
 Status Cursor::Walk(int32_t offset, uint32_t count, bool advance,

@@ -17,9 +17,9 @@ class PrimaryIndex;
 
 // Where the companion files are found; empty for tables handed over in memory.
 struct TablePaths {
-    std::string data;     // the .DB file
-    std::string memo;     // the .MB file
-    std::string index;    // the .PX file
+    std::string data;   // the .DB file
+    std::string memo;   // the .MB file
+    std::string index;  // the .PX file
 };
 
 // Opens companion files on demand (real files, or memory for tests).
@@ -60,9 +60,9 @@ private:
 };
 
 struct Position {
-    BlockRef block;      // null: not on a record
-    int32_t index = 0;   // record in block (-1 while stepping over an empty block)
-    int64_t seq = 0;     // 0-based record number, valid when seqKnown
+    BlockRef block;     // null: not on a record
+    int32_t index = 0;  // record in block (-1 while stepping over an empty block)
+    int64_t seq = 0;    // 0-based record number, valid when seqKnown
     bool seqKnown = false;
     int64_t netBlocks = 0;  // block steps since the anchor, guards against chain loops
 };

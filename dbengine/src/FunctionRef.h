@@ -20,7 +20,8 @@ public:
 
 private:
     void* m_object;
-    R (*m_call)(void*, Args...);
+    R (*m_call)
+    (void*, Args...);
 };
 
 }  // namespace dbe

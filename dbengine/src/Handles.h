@@ -41,7 +41,10 @@ struct CursorObject {
     BulkReader bulk;
 };
 
-enum class HandleKind : uint8_t { None, Session, Database, Cursor };
+enum class HandleKind : uint8_t { None,
+                                  Session,
+                                  Database,
+                                  Cursor };
 
 class HandleTable {
 public:

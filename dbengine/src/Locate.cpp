@@ -44,8 +44,10 @@ Status LocateValue(Cursor& cur, const Field& field, uint16_t number, const dbe_v
         dbe_value v;
         DecodeValue(field, rec, v);
         if (v.blank) return -1;  // blanks sort first
-        if (IsIntegerType(ft)) return v.integer < wantInt ? -1 : v.integer > wantInt ? 1 : 0;
-        return v.number < wantNumber ? -1 : v.number > wantNumber ? 1 : 0;
+        if (IsIntegerType(ft)) return v.integer < wantInt ? -1 : v.integer > wantInt ? 1
+                                                                                     : 0;
+        return v.number < wantNumber ? -1 : v.number > wantNumber ? 1
+                                                                  : 0;
     };
     const Header& h = cur.table().header();
     const bool keyField = h.fileType == 0 && h.keyFields > 0 && number == 1 && ft != DBE_FT_BCD;

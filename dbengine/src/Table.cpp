@@ -49,7 +49,12 @@ bool IsBlob(dbe_field_type t) {
 }  // namespace
 
 // Open sequence stages, traced in debug-log builds.
-enum class HeaderStage { Fixed, Descriptors, Names, SortOrder, Geometry, Done };
+enum class HeaderStage { Fixed,
+                         Descriptors,
+                         Names,
+                         SortOrder,
+                         Geometry,
+                         Done };
 
 Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     const uint64_t fileSize = file.Size();
@@ -209,8 +214,7 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
 }
 
 TableFile::TableFile(std::unique_ptr<IFile> file, Header header, uint32_t cryptKey)
-    : m_file(std::move(file)), m_header(std::move(header)), m_key(cryptKey),
-      m_fileSize(m_file->Size()) {}
+    : m_file(std::move(file)), m_header(std::move(header)), m_key(cryptKey), m_fileSize(m_file->Size()) {}
 
 Status TableFile::ReadBlock(uint32_t number, BlockRef& out) {
     const Header& h = m_header;

@@ -12,12 +12,12 @@
 namespace dbe {
 
 struct Field {
-    std::string name;        // as stored, in the table's code page
-    uint8_t fileType = 0;    // type byte in the file
+    std::string name;      // as stored, in the table's code page
+    uint8_t fileType = 0;  // type byte in the file
     dbe_field_type type = DBE_FT_UNKNOWN;
-    uint16_t size = 0;       // bytes in a record
-    uint16_t offset = 0;     // offset in a record
-    uint16_t length = 0;     // Alpha/Bytes size, BCD decimals, blob leader size
+    uint16_t size = 0;    // bytes in a record
+    uint16_t offset = 0;  // offset in a record
+    uint16_t length = 0;  // Alpha/Bytes size, BCD decimals, blob leader size
     bool key = false;
 };
 
@@ -34,18 +34,19 @@ struct Header {
     uint8_t indexLevels = 0;
     uint16_t numFields = 0;
     uint16_t keyFields = 0;
-    uint32_t cryptKey = 0;   // password checksum; 0 = not encrypted
+    uint32_t cryptKey = 0;  // password checksum; 0 = not encrypted
     uint8_t sortOrder = 0;
     bool writeProtected = false;
     uint8_t version = 0;
-    uint16_t codePage = 0;   // from the header, or implied by the sort order; 0 = unknown
+    uint16_t codePage = 0;  // from the header, or implied by the sort order; 0 = unknown
     std::string sortOrderId;
     uint32_t blockSize = 0;
-    uint32_t capacity = 0;   // records per block
+    uint32_t capacity = 0;  // records per block
     std::vector<Field> fields;
 };
 
-enum class FileKind { Data, PrimaryIndex };
+enum class FileKind { Data,
+                      PrimaryIndex };
 
 // Parses and validates the header. Data files need field names; index files have none.
 Status ReadHeader(IFile& file, FileKind kind, Header& out);
@@ -89,11 +90,11 @@ private:
     // Consecutive blocks read with one call, straight into the memory the blocks are used
     // from. Blocks point into it; a run is refilled only when no block points into it.
     struct Run {
-        uint32_t first = 0;            // number of the first block held
-        uint32_t count = 0;            // blocks held
-        std::vector<uint8_t> bytes;    // count blocks
-        std::vector<uint32_t> got;     // per block: bytes the file had for it
-        std::vector<uint8_t> ready;    // per block: decrypted and counted
+        uint32_t first = 0;          // number of the first block held
+        uint32_t count = 0;          // blocks held
+        std::vector<uint8_t> bytes;  // count blocks
+        std::vector<uint32_t> got;   // per block: bytes the file had for it
+        std::vector<uint8_t> ready;  // per block: decrypted and counted
         uint64_t lastUse = 0;
     };
     Status Fill(Run& run, uint32_t number, uint32_t blocks);

@@ -23,9 +23,13 @@ bool IsBlob(FieldType t) {
 uint32_t FixedSize(FieldType t) {
     switch (t) {
     case FieldType::kShort: return 2;
-    case FieldType::kDate: case FieldType::kLong: case FieldType::kTime:
+    case FieldType::kDate:
+    case FieldType::kLong:
+    case FieldType::kTime:
     case FieldType::kAutoIncrement: return 4;
-    case FieldType::kMoney: case FieldType::kNumber: case FieldType::kTimestamp: return 8;
+    case FieldType::kMoney:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp: return 8;
     case FieldType::kLogical: return 1;
     case FieldType::kBcd: return 17;
     default: return 0;
@@ -34,11 +38,23 @@ uint32_t FixedSize(FieldType t) {
 
 bool IsKnownType(FieldType t) {
     switch (t) {
-    case FieldType::kAlpha: case FieldType::kDate: case FieldType::kShort: case FieldType::kLong:
-    case FieldType::kMoney: case FieldType::kNumber: case FieldType::kLogical: case FieldType::kMemo:
-    case FieldType::kBlob: case FieldType::kFormattedMemo: case FieldType::kOle:
-    case FieldType::kGraphic: case FieldType::kTime: case FieldType::kTimestamp:
-    case FieldType::kAutoIncrement: case FieldType::kBcd: case FieldType::kBytes:
+    case FieldType::kAlpha:
+    case FieldType::kDate:
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kMoney:
+    case FieldType::kNumber:
+    case FieldType::kLogical:
+    case FieldType::kMemo:
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic:
+    case FieldType::kTime:
+    case FieldType::kTimestamp:
+    case FieldType::kAutoIncrement:
+    case FieldType::kBcd:
+    case FieldType::kBytes:
         return true;
     }
     return false;
@@ -48,11 +64,17 @@ bool IsKnownType(FieldType t) {
 // blob types, 5.x the rest.
 int FirstVersionOf(FieldType t) {
     switch (t) {
-    case FieldType::kAlpha: case FieldType::kDate: case FieldType::kShort: case FieldType::kMoney:
+    case FieldType::kAlpha:
+    case FieldType::kDate:
+    case FieldType::kShort:
+    case FieldType::kMoney:
     case FieldType::kNumber:
         return 3;
-    case FieldType::kMemo: case FieldType::kBlob: case FieldType::kFormattedMemo:
-    case FieldType::kOle: case FieldType::kGraphic:
+    case FieldType::kMemo:
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic:
         return 5;
     default:
         return 10;
@@ -161,7 +183,10 @@ void EncodeInt(uint8_t* p, int size, int64_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     switch (size) {  // the sizes records use, spelled out: this runs for every number written
     case 1: p[0] = static_cast<uint8_t>(u ^ 0x80); return;
-    case 2: p[0] = static_cast<uint8_t>((u >> 8) ^ 0x80); p[1] = static_cast<uint8_t>(u); return;
+    case 2:
+        p[0] = static_cast<uint8_t>((u >> 8) ^ 0x80);
+        p[1] = static_cast<uint8_t>(u);
+        return;
     case 4:
         p[0] = static_cast<uint8_t>((u >> 24) ^ 0x80);
         p[1] = static_cast<uint8_t>(u >> 16);
@@ -264,9 +289,17 @@ Status Record::SetInt(size_t field, int64_t value) {
     const auto& f = m_writer->m_fields[field];
     int64_t lo = -2147483647, hi = 2147483647;
     switch (f.type) {
-    case FieldType::kShort: lo = -32767; hi = 32767; break;
-    case FieldType::kTime: lo = 0; hi = 86399999; break;
-    case FieldType::kLong: case FieldType::kDate: case FieldType::kAutoIncrement: break;
+    case FieldType::kShort:
+        lo = -32767;
+        hi = 32767;
+        break;
+    case FieldType::kTime:
+        lo = 0;
+        hi = 86399999;
+        break;
+    case FieldType::kLong:
+    case FieldType::kDate:
+    case FieldType::kAutoIncrement: break;
     default: return Fail(Status::kWrongType, field, "not a whole-number field");
     }
     if (value < lo || value > hi)
@@ -302,8 +335,7 @@ Status Record::SetText(size_t field, std::string_view text) {
         return Fail(Status::kBadValue, field, "text with a NUL byte");
     if (f.type != FieldType::kAlpha) return SetBytes(field, text);
     if (text.size() > f.size)
-        return Fail(Status::kTooLong, field, std::to_string(text.size()) + " bytes, the field holds " +
-                                                 std::to_string(f.size));
+        return Fail(Status::kTooLong, field, std::to_string(text.size()) + " bytes, the field holds " + std::to_string(f.size));
     uint8_t* p = m_bytes.data() + f.offset;
     std::memcpy(p, text.data(), text.size());
     std::memset(p + text.size(), 0, f.size - text.size());
@@ -316,8 +348,7 @@ Status Record::SetBytes(size_t field, std::string_view bytes) {
     uint8_t* p = m_bytes.data() + f.offset;
     if (f.type == FieldType::kBytes) {
         if (bytes.size() > f.size)
-            return Fail(Status::kTooLong, field, std::to_string(bytes.size()) + " bytes, the field holds " +
-                                                     std::to_string(f.size));
+            return Fail(Status::kTooLong, field, std::to_string(bytes.size()) + " bytes, the field holds " + std::to_string(f.size));
         std::memcpy(p, bytes.data(), bytes.size());
         std::memset(p + bytes.size(), 0, f.size - bytes.size());
         return Status::kOk;
@@ -325,8 +356,7 @@ Status Record::SetBytes(size_t field, std::string_view bytes) {
     if (!IsBlob(f.type)) return Fail(Status::kWrongType, field, "not a bytes or blob field");
     // No memo file: the whole value lives in the leader, with offset 0 in the reference.
     if (bytes.size() > f.leader)
-        return Fail(Status::kTooLong, field, std::to_string(bytes.size()) + " bytes, the leader holds " +
-                                                 std::to_string(f.leader));
+        return Fail(Status::kTooLong, field, std::to_string(bytes.size()) + " bytes, the leader holds " + std::to_string(f.leader));
     std::memset(p, 0, f.size);
     std::memcpy(p, bytes.data(), bytes.size());
     Put32(p + f.leader + 4, static_cast<uint32_t>(bytes.size()));

@@ -124,14 +124,14 @@ TEST(BulkRead, PositionsLikeFetchAndAdvancesLikeAMove) {
         {-1, 1, 5, 5, -1, 10, 50, 0, 0},
         {-1, 0, 5, 5, -1, 10, 50, 0, 0},
         {-1, 3, 2, 2, -1, 30, 40, 0, 0},
-        {-1, 1, 200, 100, -1, 10, 1000, 0, 1},   // the whole table, then the end
+        {-1, 1, 200, 100, -1, 10, 1000, 0, 1},  // the whole table, then the end
         {0, 0, 34, 34, 0, 10, 340, 0, 0},
-        {2, -5, 10, 10, 2, 10, 100, 0, 0},       // clamped at the first record
+        {2, -5, 10, 10, 2, 10, 100, 0, 0},  // clamped at the first record
         {50, -17, 34, 34, 17, 340, 670, 0, 0},
-        {50, -17, 10, 10, -1, 340, 430, 0, 0},   // ends before the current record
+        {50, -17, 10, 10, -1, 340, 430, 0, 0},  // ends before the current record
         {95, -2, 34, 7, 2, 940, 1000, 0, 1},
         {99, 0, 34, 1, 0, 1000, 1000, 0, 1},
-        {99, 1, 34, 0, -1, 0, 1000, 0, 1},       // nothing after the last record
+        {99, 1, 34, 0, -1, 0, 1000, 0, 1},  // nothing after the last record
         {10, 3, 5, 5, -1, 140, 180, 0, 0},
     };
     for (const Case& k : cases) {

@@ -57,17 +57,19 @@ TEST(CodePages, OtherSingleBytePagesFoldAndConvert) {
              {
                  {"\x8ELU\x8DOU\xC8K\xDD", 0, DBE_MATCH_NOCASE, "1"},
                  {"\x8ELU\x8D", 0, DBE_MATCH_PREFIX, nullptr},
-                 {"\xB3\xD3\x44\x8F", 0, DBE_MATCH_NOCASE, "2"},                // łÓDŹ
-                 {"\xC5\xBD" "lu", 65001, kPrefixNoCase, "1"},                  // "Žlu" in UTF-8
-                 {"\x8El", 1252, kPrefixNoCase, "1"},                           // Ž in 1252 is 0x8E too
+                 {"\xB3\xD3\x44\x8F", 0, DBE_MATCH_NOCASE, "2"},  // łÓDŹ
+                 {"\xC5\xBD"
+                  "lu",
+                  65001, kPrefixNoCase, "1"},          // "Žlu" in UTF-8
+                 {"\x8El", 1252, kPrefixNoCase, "1"},  // Ž in 1252 is 0x8E too
              });
     // Greek 1253 with accents: Άλφα, and KOI8-R (20866): привет
     LocateIn(1253, {"\xA2\xEB\xF6\xE1"}, {{"\xDC\xCB\xD6\xC1", 0, DBE_MATCH_NOCASE, "1"}});
     LocateIn(20866, {"\xD0\xD2\xC9\xD7\xC5\xD4"},
              {
-                 {"\xF0\xF2\xE9", 0, kPrefixNoCase, "1"},       // ПРИ in KOI8-R
-                 {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "1"},    // ПРИ in 1251
-                 {"\x8F\x90\x88", 866, kPrefixNoCase, "1"},     // ПРИ in 866
+                 {"\xF0\xF2\xE9", 0, kPrefixNoCase, "1"},     // ПРИ in KOI8-R
+                 {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "1"},  // ПРИ in 1251
+                 {"\x8F\x90\x88", 866, kPrefixNoCase, "1"},   // ПРИ in 866
              });
 }
 

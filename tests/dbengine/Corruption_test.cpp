@@ -134,7 +134,8 @@ TEST(Corruption, ChosenBytesGiveTheDamagedTableAnswer) {
         if (p.expected)
             EXPECT_EQ(st, p.expected) << ErrorStack();
         else
-            EXPECT_TRUE(DBE_STATUS_IS_DAMAGED(st)) << std::hex << st << "\n" << ErrorStack();
+            EXPECT_TRUE(DBE_STATUS_IS_DAMAGED(st)) << std::hex << st << "\n"
+                                                   << ErrorStack();
     }
 }
 
@@ -148,7 +149,8 @@ TEST(Corruption, TruncatedFilesAreDamaged) {
         std::vector<uint8_t> bytes(valid.begin(), valid.begin() + static_cast<long>(keep));
         ASSERT_TRUE(fixtures::WriteBytes(dir / "CUT.DB", bytes));
         dbe_status st = Exercise(e, "CUT.DB");
-        EXPECT_TRUE(DBE_STATUS_IS_DAMAGED(st)) << std::hex << st << "\n" << ErrorStack();
+        EXPECT_TRUE(DBE_STATUS_IS_DAMAGED(st)) << std::hex << st << "\n"
+                                               << ErrorStack();
     }
     // Cut right after the last record: unpadded, still sound.
     std::vector<uint8_t> bytes(valid.begin(), valid.begin() + static_cast<long>(BlockAt(4) + 6 + 5 * 64));

@@ -131,7 +131,11 @@ TEST_F(DllTest, CodePagesTheSystemKnows) {
     ASSERT_EQ(api->cursor_locate_text(c, 2, "\x8ELU\x8D", 4, 0, prefixNoCase), DBE_OK);  // ŽLUŤ
     EXPECT_EQ(Text(c, 1), "2");
     ASSERT_EQ(api->cursor_first(c), DBE_OK);
-    ASSERT_EQ(api->cursor_locate_text(c, 2, "\xC5\xBD" "LU", 4, 65001, prefixNoCase), DBE_OK);  // ŽLU in UTF-8
+    ASSERT_EQ(api->cursor_locate_text(c, 2,
+                                      "\xC5\xBD"
+                                      "LU",
+                                      4, 65001, prefixNoCase),
+              DBE_OK);  // ŽLU in UTF-8
     EXPECT_EQ(Text(c, 1), "2");
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
     ASSERT_EQ(api->table_open(db, "JA.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);

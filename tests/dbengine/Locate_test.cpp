@@ -122,8 +122,7 @@ TEST(Locate, RepeatedValuesFindTheFirstInTableOrder) {
     ScratchDir dir;
     fixtures::TableSpec t;
     t.fields = {{"Track", 'A', 20}, {"Nom", 'S'}};
-    t.rows = {{fixtures::Text("a"), fixtures::Int(5)}, {fixtures::Text("b"), fixtures::Int(7)},
-              {fixtures::Text("c"), fixtures::Int(5)}, {fixtures::Text("d"), fixtures::Blank()}};
+    t.rows = {{fixtures::Text("a"), fixtures::Int(5)}, {fixtures::Text("b"), fixtures::Int(7)}, {fixtures::Text("c"), fixtures::Int(5)}, {fixtures::Text("d"), fixtures::Blank()}};
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", t), "");
     Engine e(dir.path());
     dbe_cursor c;
@@ -167,18 +166,18 @@ TEST(Locate, TextPrefixWithoutRegardToCaseIn1251) {
     ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
     EXPECT_EQ(info.code_page, 1251);
     LocateTextCases(c, {
-        {"\xCF\xD0\xC8\xC2\xC0", 1251, kPrefixNoCase, "3"},  // ПРИВА
-        {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "2"},          // ПРИ: the first of two
-        {"\xB8\xCB", 0, kPrefixNoCase, "1"},                 // ёЛ: Ё folds too
-        {"\x8F\x90\x88", 866, kPrefixNoCase, "2"},           // ПРИ typed in 866
-        {"\xCF\xD0\xC8", 1251, DBE_MATCH_PREFIX, nullptr},   // case matters without the flag
-        {"ab", 0, kPrefixNoCase, "4"},
-        {"abd", 0, kPrefixNoCase, "5"},
-        {"abc", 0, DBE_MATCH_NOCASE, "4"},                   // whole text
-        {"ab", 0, DBE_MATCH_NOCASE, nullptr},
-        {"", 0, kPrefixNoCase, "1"},
-        {"abcd", 0, kPrefixNoCase, nullptr},
-    });
+                           {"\xCF\xD0\xC8\xC2\xC0", 1251, kPrefixNoCase, "3"},  // ПРИВА
+                           {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "2"},          // ПРИ: the first of two
+                           {"\xB8\xCB", 0, kPrefixNoCase, "1"},                 // ёЛ: Ё folds too
+                           {"\x8F\x90\x88", 866, kPrefixNoCase, "2"},           // ПРИ typed in 866
+                           {"\xCF\xD0\xC8", 1251, DBE_MATCH_PREFIX, nullptr},   // case matters without the flag
+                           {"ab", 0, kPrefixNoCase, "4"},
+                           {"abd", 0, kPrefixNoCase, "5"},
+                           {"abc", 0, DBE_MATCH_NOCASE, "4"},  // whole text
+                           {"ab", 0, DBE_MATCH_NOCASE, nullptr},
+                           {"", 0, kPrefixNoCase, "1"},
+                           {"abcd", 0, kPrefixNoCase, nullptr},
+                       });
 }
 
 TEST(Locate, TextPrefixIn866Table) {
@@ -188,8 +187,8 @@ TEST(Locate, TextPrefixIn866Table) {
     t.sortOrder = 0xC0;
     t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
     t.keyFields = 1;
-    t.rows = {{fixtures::Int(1), fixtures::Text("\xAF\xE0\xA8\xA2\xA5\xE2")},   // привет
-              {fixtures::Int(2), fixtures::Text("\x8F\x80\x8F\x80")}};           // ПАПА
+    t.rows = {{fixtures::Int(1), fixtures::Text("\xAF\xE0\xA8\xA2\xA5\xE2")},  // привет
+              {fixtures::Int(2), fixtures::Text("\x8F\x80\x8F\x80")}};         // ПАПА
     ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
     Engine e(dir.path());
     dbe_cursor c;
@@ -198,10 +197,10 @@ TEST(Locate, TextPrefixIn866Table) {
     ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
     EXPECT_EQ(info.code_page, 866);
     LocateTextCases(c, {
-        {"\x8F\x90\x88", 0, kPrefixNoCase, "1"},       // ПРИ in 866
-        {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "1"},    // ПРИ in 1251
-        {"\xEF\xE0", 1251, kPrefixNoCase, "2"},        // па in 1251
-    });
+                           {"\x8F\x90\x88", 0, kPrefixNoCase, "1"},     // ПРИ in 866
+                           {"\xCF\xD0\xC8", 1251, kPrefixNoCase, "1"},  // ПРИ in 1251
+                           {"\xEF\xE0", 1251, kPrefixNoCase, "2"},      // па in 1251
+                       });
     // A caller may say the header's code page is wrong.
     ASSERT_EQ(dbe_cursor_set_code_page(c, 1251), DBE_OK);
     ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);

@@ -69,10 +69,10 @@ TEST(Navigation, MovesStopAtEitherEndAndSetFlags) {
         int32_t bof, eof;
     };
     const Step steps[] = {
-        {40, 40, "410", 0, 0},     // crosses block boundaries
-        {-100, -40, "10", 1, 0},   // clamped at the first record
+        {40, 40, "410", 0, 0},    // crosses block boundaries
+        {-100, -40, "10", 1, 0},  // clamped at the first record
         {-1, 0, "10", 1, 0},
-        {99, 99, "1000", 0, 0},    // exactly onto the last record: not past it
+        {99, 99, "1000", 0, 0},  // exactly onto the last record: not past it
         {1, 0, "1000", 0, 1},
         {-33, -33, "670", 0, 0},
         {1000, 33, "1000", 0, 1},  // clamped at the last record
@@ -122,7 +122,7 @@ TEST(Navigation, FetchAroundTheCurrentRecordIsClampedAndLeavesTheCursor) {
         return v;
     };
     struct Case {
-        int32_t moveTo;   // records from the first
+        int32_t moveTo;  // records from the first
         int32_t offset;
         uint32_t count;
         uint32_t fetched;
@@ -131,11 +131,11 @@ TEST(Navigation, FetchAroundTheCurrentRecordIsClampedAndLeavesTheCursor) {
     };
     const Case cases[] = {
         {0, 0, 34, 34, 0, "10"},
-        {2, -5, 10, 10, 2, "10"},     // offset clamped at the first record
+        {2, -5, 10, 10, 2, "10"},      // offset clamped at the first record
         {50, -17, 34, 34, 17, "340"},  // the list's "located record in the middle"
         {95, -2, 34, 7, 2, "940"},     // runs out at the last record
         {99, 0, 34, 1, 0, "1000"},
-        {99, 1, 34, 0, -1, nullptr},   // starts past the last record
+        {99, 1, 34, 0, -1, nullptr},  // starts past the last record
         {10, 3, 5, 5, -1, "140"},
     };
     for (const Case& k : cases) {

@@ -19,13 +19,17 @@
 
 namespace {
 
-long g_countdown = -1;  // allocations left before the one that fails; -1 = none fails
+long g_countdown = -1;         // allocations left before the one that fails; -1 = none fails
 bool g_failWithOther = false;  // fail with another exception than std::bad_alloc
-long g_live = 0;        // blocks allocated and not freed
+long g_live = 0;               // blocks allocated and not freed
 
 void* Allocate(size_t n) {
     if (g_countdown >= 0 && g_countdown-- == 0) {
-        if (getenv("OOM_TRACE")) { void* b[30]; int k = backtrace(b, 30); backtrace_symbols_fd(b, k, 2); }
+        if (getenv("OOM_TRACE")) {
+            void* b[30];
+            int k = backtrace(b, 30);
+            backtrace_symbols_fd(b, k, 2);
+        }
         if (g_failWithOther) throw std::runtime_error("injected fault");
         throw std::bad_alloc();
     }

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4) return 2;
     // "bar": the client width of the 249-pixel list with its edge and a vertical scroll bar
     const int width = std::string(argv[2]) == "bar" ? 249 - 4 - GetSystemMetrics(SM_CXVSCROLL)
-                                                     : std::atoi(argv[2]);
+                                                    : std::atoi(argv[2]);
     std::printf("%d\n", width);
     const int rows = argc - 3;
     const int height = rows * 13;

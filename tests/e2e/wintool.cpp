@@ -278,12 +278,13 @@ static void printState(HWND h) {
     GetWindowRect(h, &w);
     LONG style = GetWindowLongW(h, GWL_STYLE);
     HWND owner = GetWindow(h, GW_OWNER);
-    printf("iconic=%d zoomed=%d visible=%d foreground=%d client_origin=%ld,%ld client_size=%ldx%ld "
-           "window=%ld,%ld,%ld,%ld hscroll=%d vscroll=%d owner=[%s] icon=%d\n",
-           IsIconic(h) ? 1 : 0, IsZoomed(h) ? 1 : 0, IsWindowVisible(h) ? 1 : 0, GetForegroundWindow() == h ? 1 : 0,
-           p.x, p.y, c.right, c.bottom, w.left, w.top, w.right - w.left, w.bottom - w.top,
-           (style & WS_HSCROLL) ? 1 : 0, (style & WS_VSCROLL) ? 1 : 0, owner ? cls(owner).c_str() : "",
-           (GetClassLongPtrW(h, GCLP_HICON) || SendMessageW(h, WM_GETICON, ICON_BIG, 0)) ? 1 : 0);
+    printf(
+        "iconic=%d zoomed=%d visible=%d foreground=%d client_origin=%ld,%ld client_size=%ldx%ld "
+        "window=%ld,%ld,%ld,%ld hscroll=%d vscroll=%d owner=[%s] icon=%d\n",
+        IsIconic(h) ? 1 : 0, IsZoomed(h) ? 1 : 0, IsWindowVisible(h) ? 1 : 0, GetForegroundWindow() == h ? 1 : 0,
+        p.x, p.y, c.right, c.bottom, w.left, w.top, w.right - w.left, w.bottom - w.top,
+        (style & WS_HSCROLL) ? 1 : 0, (style & WS_VSCROLL) ? 1 : 0, owner ? cls(owner).c_str() : "",
+        (GetClassLongPtrW(h, GCLP_HICON) || SendMessageW(h, WM_GETICON, ICON_BIG, 0)) ? 1 : 0);
 }
 
 static HWND focusOf(HWND h) {
@@ -596,11 +597,12 @@ int main() {
         LRESULT answer[5];
         for (int i = 0; i < 5; ++i) answer[i] = SendMessageW(c, probe, i, 0);
         HWND f = focusOf(c);
-        printf("usable=0x%03lx drawn=0x%03x focus=%ld open=%ld sunk=%ld mode=%ld hasfocus=%d window_enabled=%d "
-               "rect=%ld,%ld,%ld,%ld\n",
-               static_cast<long>(answer[0]), drawnMask(c, 9), static_cast<long>(answer[1]),
-               static_cast<long>(answer[2]), static_cast<long>(answer[3]), static_cast<long>(answer[4]),
-               f == c ? 1 : 0, IsWindowEnabled(h) ? 1 : 0, r.left, r.top, r.right, r.bottom);
+        printf(
+            "usable=0x%03lx drawn=0x%03x focus=%ld open=%ld sunk=%ld mode=%ld hasfocus=%d window_enabled=%d "
+            "rect=%ld,%ld,%ld,%ld\n",
+            static_cast<long>(answer[0]), drawnMask(c, 9), static_cast<long>(answer[1]),
+            static_cast<long>(answer[2]), static_cast<long>(answer[3]), static_cast<long>(answer[4]),
+            f == c ? 1 : 0, IsWindowEnabled(h) ? 1 : 0, r.left, r.top, r.right, r.bottom);
         return 0;
     }
     if (cmd == L"state" || cmd == L"find") {
@@ -630,7 +632,10 @@ int main() {
         }
         RECT r;
         GetWindowRect(icon, &r);
-        const struct { int id; const char* name; } kinds[] = {
+        const struct {
+            int id;
+            const char* name;
+        } kinds[] = {
             {32513, "hand"}, {32515, "exclamation"}, {32514, "question"}, {32516, "asterisk"}};  // IDI_*
         for (const auto& k : kinds)
             if (iconShownAt(LoadIconW(nullptr, MAKEINTRESOURCEW(k.id)), r.left, r.top)) {

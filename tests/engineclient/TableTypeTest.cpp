@@ -10,7 +10,7 @@ TEST(EngineClientTableType, DriverFromTheExtension) {
         {"notes.TXT", "ASCIIDRV"},
         {"notes.txt", "ASCIIDRV"},
         {"data.Dbf", "DBASE"},
-        {"C:\\x.dbf\\PL", "PARADOX"},   // the dot belongs to a folder
+        {"C:\\x.dbf\\PL", "PARADOX"},  // the dot belongs to a folder
         {"dir.txt/PL.DB", "PARADOX"},
         {"/a/b.dbf", "DBASE"},
         {"PL.DB.bak", "PARADOX"},

@@ -112,11 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fields.empty()) {
         const dbe::Field first = fields.front();
         bool used = false;
-        (void)cursor.LocateByIndex({}, [&](const uint8_t* rec) {
-            dbe_value v;
-            dbe::DecodeValue(first, rec, v);
-            return v.blank ? -1 : v.integer < 7 ? -1 : v.integer > 7 ? 1 : 0;
-        }, used);
+        (void)cursor.LocateByIndex(
+            {}, [&](const uint8_t* rec) {
+                dbe_value v;
+                dbe::DecodeValue(first, rec, v);
+                return v.blank ? -1 : v.integer < 7 ? -1
+                                  : v.integer > 7   ? 1
+                                                    : 0;
+            },
+            used);
         (void)cursor.LocateScan(1, [&](const uint8_t* rec) {
             dbe_value v;
             dbe::DecodeValue(first, rec, v);

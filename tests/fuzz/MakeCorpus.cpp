@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
     using namespace fixtures;
     TableSpec t;
     t.blockKiB = 1;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 24}, {"D", 'D'}, {"N", 'N'}, {"L", 'L'}, {"B", '#', 2},
-                {"M", 'M', 4}};
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 24}, {"D", 'D'}, {"N", 'N'}, {"L", 'L'}, {"B", '#', 2}, {"M", 'M', 4}};
     t.keyFields = 1;
     for (int i = 1; i <= 40; ++i)
         t.rows.push_back({Int(i), Text("Track " + std::to_string(i)), Date(2000, 1, i % 28 + 1), Real(i / 3.0),

@@ -46,7 +46,7 @@ std::string Text(dbe_cursor c, uint16_t field);
 // dbe_cursor_locate_text on field 2 ("Track"), each case in turn, checking Nom (field 1) of
 // the record found.
 struct TextCase {
-    const char* text;      // in the code page named below
+    const char* text;  // in the code page named below
     uint16_t codePage;
     uint32_t flags;
     const char* expected;  // Nom of the record found, nullptr = not found

@@ -66,7 +66,8 @@ TEST(TableWriterLayout, RefusesWhatTheFormatDoesNotAllow) {
         {"a record larger than a block", [](Layout& l) {
              l.blockKiB = 1;
              for (const char* n : {"A", "B", "C", "D"}) l.fields.push_back({n, FieldType::kAlpha, 255});
-         }, "do not fit a block of 1 KiB"},
+         },
+         "do not fit a block of 1 KiB"},
         {"more records per block than fit", [](Layout& l) { l.blockKiB = 1; l.recordsPerBlock = 200; }, "at most 113 records"},
         {"a table name too long", [](Layout& l) { l.tableName = std::string(261, 'n'); }, "table name"},
     };
@@ -88,9 +89,7 @@ TEST(TableWriterLayout, RefusesWhatTheFormatDoesNotAllow) {
 
 TEST(TableWriterValues, SettersRefuseWhatAFieldCannotHold) {
     Layout l;
-    l.fields = {{"S", FieldType::kShort}, {"L", FieldType::kLong},  {"T", FieldType::kTime},
-                {"N", FieldType::kNumber}, {"A", FieldType::kAlpha, 5}, {"M", FieldType::kMemo, 4},
-                {"Y", FieldType::kBytes, 3}, {"B", FieldType::kBcd, 2}, {"G", FieldType::kLogical}};
+    l.fields = {{"S", FieldType::kShort}, {"L", FieldType::kLong}, {"T", FieldType::kTime}, {"N", FieldType::kNumber}, {"A", FieldType::kAlpha, 5}, {"M", FieldType::kMemo, 4}, {"Y", FieldType::kBytes, 3}, {"B", FieldType::kBcd, 2}, {"G", FieldType::kLogical}};
     MemorySink db;
     TableWriter w(l, db);
     ASSERT_EQ(w.status(), Status::kOk) << w.message();
@@ -172,8 +171,7 @@ TEST(TableWriter, BlockNumbersRunOutWithAClearError) {
     // one record a block: the index numbers at most 32767 blocks, the table 65535
     Layout l;
     l.blockKiB = 1;
-    l.fields = {{"Nom", FieldType::kLong}, {"A", FieldType::kAlpha, 255}, {"B", FieldType::kAlpha, 255},
-                {"C", FieldType::kAlpha, 255}, {"D", FieldType::kAlpha, 249}};
+    l.fields = {{"Nom", FieldType::kLong}, {"A", FieldType::kAlpha, 255}, {"B", FieldType::kAlpha, 255}, {"C", FieldType::kAlpha, 255}, {"D", FieldType::kAlpha, 249}};
     l.keyFields = 1;
     for (const bool indexed : {true, false}) {
         SCOPED_TRACE(indexed);

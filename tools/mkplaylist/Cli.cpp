@@ -126,7 +126,9 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "Options:\n"
            "  -o, --output TABLE      the table to write (default: PL.DB in the current folder)\n"
            "  -f, --force             replace an existing table\n"
-           "      --codepage N        code page of the table's text (default: " + page + ")\n"
+           "      --codepage N        code page of the table's text (default: " +
+           page +
+           ")\n"
            "      --input-codepage N  code page of text that does not name its own: 8-bit tags\n"
            "                          (default: Latin-1 when the table's code page holds it, else\n"
            "                          the table's), and lists and CSV files that are not UTF-8\n"

@@ -9,8 +9,8 @@ struct Options {
     std::string source;
     std::string output = "PL.DB";
     bool force = false;
-    unsigned codePage = 0;        // 0: the default (the system's ANSI code page, else 1251)
-    unsigned inputCodePage = 0;   // 0: none given
+    unsigned codePage = 0;       // 0: the default (the system's ANSI code page, else 1251)
+    unsigned inputCodePage = 0;  // 0: none given
     int titleSize = 100;
     bool cut = false;
     bool help = false;

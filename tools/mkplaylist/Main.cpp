@@ -81,7 +81,8 @@ int Run(const Options& o) {
     Settings s;
     s.table = tablePage.get();
     s.input = inputPage.get();
-    s.list = inputPage ? inputPage.get() : ansiPage ? ansiPage.get() : tablePage.get();
+    s.list = inputPage ? inputPage.get() : ansiPage ? ansiPage.get()
+                                                    : tablePage.get();
     s.tableFolder = folder;
     s.titleSize = o.titleSize;
     s.cut = o.cut;

@@ -36,7 +36,8 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, s
 // The file's bytes for the tag readers; null when it cannot be opened.
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path);
 
-enum class Hold { kFree, kHeld };
+enum class Hold { kFree,
+                  kHeld };
 // Whether another program has the file open in a way that keeps it from being replaced: on
 // Windows any open handle (a sharing violation), on POSIX an advisory lock (fcntl or flock), as
 // the table engine takes. A missing file is free.

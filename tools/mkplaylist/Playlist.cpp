@@ -37,7 +37,7 @@ bool IsAudioName(const std::string& name) {
 }
 
 void ListFolder(const fs::path& dir, std::vector<std::string>& files, std::error_code& ec, int depth) {
-    if (depth > 64) return;  // deeper than any sane music folder: a loop of junctions
+    if (depth > 64) return;                           // deeper than any sane music folder: a loop of junctions
     std::vector<std::pair<std::string, bool>> names;  // name, is a folder
     for (fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -87,9 +87,9 @@ Tags TagsOf(const std::string& path) {
 // elsewhere should not make the system reach out to other machines), or a local path
 // (relative ones from the list's folder).
 struct Location {
-    std::string stored;   // what the table keeps
-    std::string local;    // a file to read tags from; empty when none
-    std::string name;     // the last part of the path, for a title of last resort
+    std::string stored;  // what the table keeps
+    std::string local;   // a file to read tags from; empty when none
+    std::string name;    // the last part of the path, for a title of last resort
 };
 
 bool HasScheme(const std::string& s) {

@@ -15,12 +15,12 @@ namespace mkplaylist {
 
 enum ExitCode {
     kExitOk = 0,
-    kExitWriteFailed = 1,   // the table could not be written; an existing one is left as it was
+    kExitWriteFailed = 1,  // the table could not be written; an existing one is left as it was
     kExitUsage = 2,
-    kExitSource = 3,        // the source cannot be read
-    kExitContent = 4,       // the source holds what the table cannot take
-    kExitExists = 5,        // the table exists and --force was not given
-    kExitHeld = 6,          // another program holds the table
+    kExitSource = 3,   // the source cannot be read
+    kExitContent = 4,  // the source holds what the table cannot take
+    kExitExists = 5,   // the table exists and --force was not given
+    kExitHeld = 6,     // another program holds the table
 };
 
 // The outcome of a step: kExitOk, or an exit code with its message.
@@ -30,22 +30,26 @@ struct Outcome {
     explicit operator bool() const { return code == kExitOk; }
 };
 
-enum class SourceKind { kFolder, kList, kCsv, kTsv, kUnknown };
+enum class SourceKind { kFolder,
+                        kList,
+                        kCsv,
+                        kTsv,
+                        kUnknown };
 // Told by the name (a folder, .m3u/.m3u8, .csv, .tsv/.tab) and by whether it is a folder.
 SourceKind KindOf(const std::string& path, bool isFolder);
 
 struct Entry {
-    std::string title;               // UTF-8
-    std::string path;                // UTF-8; empty when there is none
+    std::string title;  // UTF-8
+    std::string path;   // UTF-8; empty when there is none
     std::optional<int64_t> key;
-    std::string origin;              // where it came from, for messages
+    std::string origin;  // where it came from, for messages
 };
 
 struct Settings {
-    const CodePage* table = nullptr;   // the table's code page
-    const CodePage* input = nullptr;   // 8-bit tag text that names no code page; null: the default
-    const CodePage* list = nullptr;    // lists and CSV files that are not UTF-8
-    std::string tableFolder;           // paths are stored relative to it when they lie below it
+    const CodePage* table = nullptr;  // the table's code page
+    const CodePage* input = nullptr;  // 8-bit tag text that names no code page; null: the default
+    const CodePage* list = nullptr;   // lists and CSV files that are not UTF-8
+    std::string tableFolder;          // paths are stored relative to it when they lie below it
     int titleSize = 100;
     bool cut = false;
 };
@@ -67,7 +71,7 @@ std::string DecodeTagText(const TagText& t, const Settings& s);
 
 struct PlaylistRecord {
     int64_t key = 0;
-    std::string title, path;   // bytes in the table's code page
+    std::string title, path;  // bytes in the table's code page
 };
 
 // Keys (1..N in source order, or the source's own, sorted), titles and paths in the table's

@@ -17,17 +17,17 @@ public:
 };
 
 struct TableFiles {
-    std::string table;                 // PL.DB
-    std::string index;                 // PL.PX
-    std::string indexOtherCase;        // PL.px: where names differ by case, an old index may be so
-    std::string newTable;              // the new table, complete, under a temporary name
-    std::string newIndex;              // its index; empty when it has none
+    std::string table;           // PL.DB
+    std::string index;           // PL.PX
+    std::string indexOtherCase;  // PL.px: where names differ by case, an old index may be so
+    std::string newTable;        // the new table, complete, under a temporary name
+    std::string newIndex;        // its index; empty when it has none
 };
 
 enum class Replaced {
     kDone,
-    kNothing,              // the old table is in place (perhaps without its index)
-    kTableWithoutIndex,    // the new table is in place, its index could not follow
+    kNothing,            // the old table is in place (perhaps without its index)
+    kTableWithoutIndex,  // the new table is in place, its index could not follow
 };
 
 // Leaves the temporary files to the caller (on failure they remain where they were).
@@ -35,6 +35,6 @@ Replaced ReplaceTable(FileOps& ops, const TableFiles& files, std::string& error)
 
 // Companion names of a table file: the index with the letter case of the table's extension.
 std::string IndexNameFor(const std::string& table);
-std::string OtherCase(const std::string& path);   // the extension's letter case flipped
+std::string OtherCase(const std::string& path);  // the extension's letter case flipped
 
 }  // namespace mkplaylist

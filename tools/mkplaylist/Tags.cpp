@@ -10,10 +10,10 @@ namespace mkplaylist {
 
 namespace {
 
-constexpr size_t kMaxString = 4096;          // bytes kept of one tag string
-constexpr size_t kMaxFrame = 64 * 1024;      // bytes read of one text frame or comment
-constexpr size_t kMaxUnsyncTag = 1 << 20;    // an ID3v2.2/2.3 tag undone as a whole
-constexpr size_t kMaxOggPacket = 1 << 20;    // bytes of the comment packet looked at
+constexpr size_t kMaxString = 4096;        // bytes kept of one tag string
+constexpr size_t kMaxFrame = 64 * 1024;    // bytes read of one text frame or comment
+constexpr size_t kMaxUnsyncTag = 1 << 20;  // an ID3v2.2/2.3 tag undone as a whole
+constexpr size_t kMaxOggPacket = 1 << 20;  // bytes of the comment packet looked at
 constexpr int kMaxOggPages = 512;
 constexpr int kMaxChunks = 4096;
 
@@ -96,8 +96,13 @@ TagText Id3Text(std::string_view data, int major) {
             std::string_view v = rest.substr(start, end - start);
             if (enc == 1 && v.size() >= 2) {  // a BOM per string; without one the last one holds
                 const auto b0 = static_cast<uint8_t>(v[0]), b1 = static_cast<uint8_t>(v[1]);
-                if (b0 == 0xFF && b1 == 0xFE) { big = false; v.remove_prefix(2); }
-                else if (b0 == 0xFE && b1 == 0xFF) { big = true; v.remove_prefix(2); }
+                if (b0 == 0xFF && b1 == 0xFE) {
+                    big = false;
+                    v.remove_prefix(2);
+                } else if (b0 == 0xFE && b1 == 0xFF) {
+                    big = true;
+                    v.remove_prefix(2);
+                }
             }
             TagText t;
             t.text = Utf16ToUtf8(v, big);
@@ -171,7 +176,7 @@ void Id3Frames(ByteSource& src, uint64_t pos, uint64_t end, int major, bool unsy
             bool skip = false;
             if (major == 3) {
                 const uint8_t fmt = h[9];
-                skip = (fmt & 0x80) || (fmt & 0x40);  // compressed or encrypted
+                skip = (fmt & 0x80) || (fmt & 0x40);                                         // compressed or encrypted
                 if (!skip && (fmt & 0x20)) data.erase(0, std::min<size_t>(1, data.size()));  // group id
             } else if (major == 4) {
                 const uint8_t fmt = h[9];

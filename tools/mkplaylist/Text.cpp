@@ -20,10 +20,19 @@ size_t ValidSequence(std::string_view s, size_t at, uint32_t& cp) {
     }
     size_t n;
     uint32_t min;
-    if ((c & 0xE0) == 0xC0) { n = 2; min = 0x80; cp = c & 0x1Fu; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; min = 0x800; cp = c & 0x0Fu; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; min = 0x10000; cp = c & 0x07u; }
-    else return 0;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2;
+        min = 0x80;
+        cp = c & 0x1Fu;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3;
+        min = 0x800;
+        cp = c & 0x0Fu;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4;
+        min = 0x10000;
+        cp = c & 0x07u;
+    } else return 0;
     if (left < n) return 0;
     for (size_t i = 1; i < n; ++i) {
         if ((b(i) & 0xC0) != 0x80) return 0;

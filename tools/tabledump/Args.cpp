@@ -181,7 +181,8 @@ bool ParseArgs(int argc, char** argv, Options& options, std::string& error) {
         error = "--csv and --json cannot be used together";
         return false;
     }
-    options.form = csv ? OutputForm::kCsv : json ? OutputForm::kJson : OutputForm::kTsv;
+    options.form = csv ? OutputForm::kCsv : json ? OutputForm::kJson
+                                                 : OutputForm::kTsv;
     if (!pathSeen && !options.help && !options.version) {
         error = "no table given";
         return false;

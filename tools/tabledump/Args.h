@@ -6,8 +6,12 @@
 
 namespace tabledump {
 
-enum class OutputForm { kTsv, kCsv, kJson };
-enum class PasswordSource { kNone, kArgument, kStdin };
+enum class OutputForm { kTsv,
+                        kCsv,
+                        kJson };
+enum class PasswordSource { kNone,
+                            kArgument,
+                            kStdin };
 
 struct Options {
     std::string path;
@@ -19,7 +23,7 @@ struct Options {
     unsigned codePage = 0;  // 0: the one the table's header names
     int64_t limit = -1;     // -1: every record
     PasswordSource passwordSource = PasswordSource::kNone;
-    std::string password;   // wiped once handed to the engine
+    std::string password;  // wiped once handed to the engine
     // Longer than the engine takes: it opens nothing, so it is answered as a wrong one.
     bool passwordTooLong = false;
 };

@@ -51,8 +51,13 @@ std::string TableVersion(uint8_t version) {
     switch (version) {
     case 3: return "3.0";
     case 4: return "3.5";
-    case 5: case 6: case 7: case 8: case 9: return "4.x";
-    case 10: case 11: return "5.x";
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9: return "4.x";
+    case 10:
+    case 11: return "5.x";
     case 12: return "7.x";
     default: return "unknown (" + std::to_string(version) + ")";
     }
@@ -157,7 +162,8 @@ public:
     void EndRow() {
         if (Json())
             Put('}');
-        Put(Json() ? kJsonEol : m_form == OutputForm::kCsv ? kCsvEol : kTsvEol);
+        Put(Json() ? kJsonEol : m_form == OutputForm::kCsv ? kCsvEol
+                                                           : kTsvEol);
         if (m_size >= kChunk)
             Flush();
     }
@@ -514,7 +520,7 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
 
     engine.api = dbe_get_api(DBE_API_VERSION);
     dbe_status st = engine.api ? engine.api->init(DBE_API_VERSION)
-                                  : static_cast<dbe_status>(DBE_E_VERSION_MISMATCH);
+                               : static_cast<dbe_status>(DBE_E_VERSION_MISMATCH);
     if (st != DBE_OK) {
         engineclient::Wipe(password);
         Report(err, {engineclient::InitErrorMessage(st)});
@@ -545,7 +551,7 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
                              &engine.cursor)) != DBE_OK)
         return fail(st);
     if (options.codePage && (st = api.cursor_set_code_page(engine.cursor, static_cast<uint16_t>(
-                                                                               options.codePage))) != DBE_OK)
+                                                                              options.codePage))) != DBE_OK)
         return fail(st);
 
     dbe_table_info info{};

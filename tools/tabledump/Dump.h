@@ -13,11 +13,11 @@ namespace tabledump {
 
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFailure = 1,       // any failure not listed below
+    kExitFailure = 1,  // any failure not listed below
     kExitUsage = 2,
     kExitNoSuchTable = 3,
     kExitDamaged = 4,
-    kExitPassword = 5,      // the table needs a password (none given, or a wrong one)
+    kExitPassword = 5,  // the table needs a password (none given, or a wrong one)
 };
 
 // The exit code for an engine status.

@@ -36,9 +36,9 @@ bool Timestamp(std::string& out, double ms, char separator);
 char* Timestamp(char* p, double ms, char separator);
 
 enum class NumberForm {
-    kDisplay,    // 15 significant digits, as the engine's display text
-    kMoney,      // two decimals
-    kExact,      // the shortest text that reads back as the same double
+    kDisplay,  // 15 significant digits, as the engine's display text
+    kMoney,    // two decimals
+    kExact,    // the shortest text that reads back as the same double
 };
 void Number(std::string& out, double v, NumberForm form);
 char* Number(char* p, double v, NumberForm form);

@@ -41,9 +41,9 @@ private:
 
     unsigned m_from;
     unsigned m_to;
-    bool m_byByte = false;        // single-byte page: one table lookup per byte
-    bool m_escaping = false;      // no byte 0x80..0xFF becomes ASCII
-    format::HighBytes m_high;     // output for bytes 0x80..0xFF
+    bool m_byByte = false;     // single-byte page: one table lookup per byte
+    bool m_escaping = false;   // no byte 0x80..0xFF becomes ASCII
+    format::HighBytes m_high;  // output for bytes 0x80..0xFF
 };
 
 // System text (file names as the engine got them) for a stream of code page `to`.

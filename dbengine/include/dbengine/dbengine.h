@@ -1,3 +1,5 @@
+/* The declarations keep their hand-made layout. */
+/* clang-format off */
 /* dbengine: a read-only table engine with a C interface.
  *
  * The same header serves two uses:

@@ -5,7 +5,9 @@
 
 namespace engineclient {
 
-enum class TableType { kParadox, kDBase, kAscii };
+enum class TableType { kParadox,
+                       kDBase,
+                       kAscii };
 
 // ".DBF" dBASE, ".TXT" ASCII (any case); any other extension, or none, is our table type.
 TableType TableTypeFromName(std::string_view name);

@@ -33,53 +33,53 @@ namespace tablewriter {
 
 enum class FieldType : uint8_t {
     kAlpha = 0x01,
-    kDate = 0x02,        // day number, 1 = 0001-01-01
+    kDate = 0x02,  // day number, 1 = 0001-01-01
     kShort = 0x03,
     kLong = 0x04,
     kMoney = 0x05,
     kNumber = 0x06,
     kLogical = 0x09,
-    kMemo = 0x0C,        // blob types: only values that fit in the leader (no memo file)
+    kMemo = 0x0C,  // blob types: only values that fit in the leader (no memo file)
     kBlob = 0x0D,
     kFormattedMemo = 0x0E,
     kOle = 0x0F,
     kGraphic = 0x10,
-    kTime = 0x14,        // milliseconds since midnight
-    kTimestamp = 0x15,   // day number * 86400000 + milliseconds
+    kTime = 0x14,       // milliseconds since midnight
+    kTimestamp = 0x15,  // day number * 86400000 + milliseconds
     kAutoIncrement = 0x16,
     kBcd = 0x17,
     kBytes = 0x18,
 };
 
 struct Field {
-    std::string name;   // at most 25 bytes, in the table's code page
+    std::string name;  // at most 25 bytes, in the table's code page
     FieldType type = FieldType::kAlpha;
-    int size = 0;       // alpha and bytes: length 1..255; BCD: decimal places 0..32;
-                        // blob types: leader bytes (the field takes size + 10); others: unused
+    int size = 0;  // alpha and bytes: length 1..255; BCD: decimal places 0..32;
+                   // blob types: leader bytes (the field takes size + 10); others: unused
 };
 
 struct Layout {
     std::vector<Field> fields;
-    int keyFields = 0;          // leading fields that form the primary key; 0 = unkeyed
-    int version = 12;           // file version id: 3 (3.0), 4 (3.5), 5..9 (4.x), 10..11 (5.x), 12 (7.x)
-    int blockKiB = 2;           // 1..4 before 4.x, 1..32 from 4.x on
-    int indexBlockKiB = 2;      // block size of the primary index
-    uint16_t codePage = 1252;   // recorded from 4.x on; older levels name it by the sort order
-    int sortOrder = -1;         // sort-order byte; -1 = the usual one for the code page
-    std::string tableName;      // stored in the header; informational
-    int recordsPerBlock = 0;    // records per data block; 0 = as many as fit
+    int keyFields = 0;         // leading fields that form the primary key; 0 = unkeyed
+    int version = 12;          // file version id: 3 (3.0), 4 (3.5), 5..9 (4.x), 10..11 (5.x), 12 (7.x)
+    int blockKiB = 2;          // 1..4 before 4.x, 1..32 from 4.x on
+    int indexBlockKiB = 2;     // block size of the primary index
+    uint16_t codePage = 1252;  // recorded from 4.x on; older levels name it by the sort order
+    int sortOrder = -1;        // sort-order byte; -1 = the usual one for the code page
+    std::string tableName;     // stored in the header; informational
+    int recordsPerBlock = 0;   // records per data block; 0 = as many as fit
 };
 
 enum class Status {
     kOk = 0,
-    kBadLayout,      // the layout breaks a rule of the format
-    kWrongType,      // a setter that does not suit the field's type
-    kTooLong,        // text or bytes longer than the field
-    kBadValue,       // a value the field cannot hold (out of range, NUL inside text, bad BCD)
-    kKeyOrder,       // a keyed record not above the one before it
-    kTableFull,      // more blocks than the format can number
-    kWriteFailed,    // the sink refused bytes (disk full, I/O error)
-    kFinished,       // Append or Finish after Finish
+    kBadLayout,    // the layout breaks a rule of the format
+    kWrongType,    // a setter that does not suit the field's type
+    kTooLong,      // text or bytes longer than the field
+    kBadValue,     // a value the field cannot hold (out of range, NUL inside text, bad BCD)
+    kKeyOrder,     // a keyed record not above the one before it
+    kTableFull,    // more blocks than the format can number
+    kWriteFailed,  // the sink refused bytes (disk full, I/O error)
+    kFinished,     // Append or Finish after Finish
 };
 const char* StatusText(Status s);
 
@@ -123,12 +123,12 @@ public:
 
     void Clear();
     void SetBlank(size_t field);
-    Status SetInt(size_t field, int64_t value);        // short, long, autoincrement, date, time
-    Status SetDouble(size_t field, double value);      // number, money, timestamp
+    Status SetInt(size_t field, int64_t value);    // short, long, autoincrement, date, time
+    Status SetDouble(size_t field, double value);  // number, money, timestamp
     Status SetLogical(size_t field, bool value);
-    Status SetText(size_t field, std::string_view text);     // alpha; memo types (in the leader)
-    Status SetBytes(size_t field, std::string_view bytes);   // bytes, blob types (in the leader)
-    Status SetBcd(size_t field, std::string_view decimal);   // "-12.50"; extra decimals dropped
+    Status SetText(size_t field, std::string_view text);    // alpha; memo types (in the leader)
+    Status SetBytes(size_t field, std::string_view bytes);  // bytes, blob types (in the leader)
+    Status SetBcd(size_t field, std::string_view decimal);  // "-12.50"; extra decimals dropped
 
     const uint8_t* data() const { return m_bytes.data(); }
     const std::string& message() const { return m_message; }
@@ -149,11 +149,11 @@ public:
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
 
-    Status status() const { return m_status; }   // the layout's verdict, then the last call's
+    Status status() const { return m_status; }  // the layout's verdict, then the last call's
     const std::string& message() const { return m_message; }
     const Layout& layout() const { return m_layout; }
     uint32_t recordSize() const { return m_recordSize; }
-    uint32_t capacity() const { return m_perBlock; }   // records per data block
+    uint32_t capacity() const { return m_perBlock; }  // records per data block
     uint64_t records() const { return m_records; }
     bool wroteIndex() const { return m_wroteIndex; }
 
@@ -170,8 +170,8 @@ private:
     struct FieldInfo {
         FieldType type;
         uint32_t offset;
-        uint32_t size;     // bytes in the record
-        uint32_t leader;   // blob types: leader bytes
+        uint32_t size;    // bytes in the record
+        uint32_t leader;  // blob types: leader bytes
     };
     Status Fail(Status s, std::string message);
     Status Validate();
@@ -193,25 +193,25 @@ private:
     uint32_t m_headerSize = 0;
     uint32_t m_headerUsed = 0;
     uint64_t m_records = 0;
-    uint32_t m_blocks = 0;            // data blocks written or being filled
-    uint32_t m_inBlock = 0;           // records in the block being filled
-    std::vector<uint8_t> m_out;       // whole blocks waiting to go to the sink, then the one filling
-    size_t m_outBlocks = 0;           // whole blocks in m_out
+    uint32_t m_blocks = 0;       // data blocks written or being filled
+    uint32_t m_inBlock = 0;      // records in the block being filled
+    std::vector<uint8_t> m_out;  // whole blocks waiting to go to the sink, then the one filling
+    size_t m_outBlocks = 0;      // whole blocks in m_out
     std::vector<uint8_t> m_lastKey;
-    std::vector<uint8_t> m_firstKeys; // first key of each data block, for the index
-    std::vector<uint32_t> m_counts;   // records in each data block
-    std::vector<uint32_t> m_autoIncrements;   // offsets of autoincrement fields
-    int64_t m_autoIncrement = 0;      // the highest value written to one
-    Status m_fatal = Status::kOk;     // an invalid layout or a failed write: nothing more goes
+    std::vector<uint8_t> m_firstKeys;        // first key of each data block, for the index
+    std::vector<uint32_t> m_counts;          // records in each data block
+    std::vector<uint32_t> m_autoIncrements;  // offsets of autoincrement fields
+    int64_t m_autoIncrement = 0;             // the highest value written to one
+    Status m_fatal = Status::kOk;            // an invalid layout or a failed write: nothing more goes
     bool m_headerPlaced = false;
     bool m_finished = false;
     bool m_wroteIndex = false;
 };
 
 // Value encodings, as records store them.
-void EncodeInt(uint8_t* p, int size, int64_t value);     // big-endian, top bit inverted
-void EncodeDouble(uint8_t* p, double value);             // 8 bytes, ordered like the values
-bool EncodeBcd(uint8_t* p, int decimals, std::string_view decimal);   // 17 bytes
-int64_t DayNumber(int year, int month, int day);         // 1 = 0001-01-01, proleptic Gregorian
+void EncodeInt(uint8_t* p, int size, int64_t value);                 // big-endian, top bit inverted
+void EncodeDouble(uint8_t* p, double value);                         // 8 bytes, ordered like the values
+bool EncodeBcd(uint8_t* p, int decimals, std::string_view decimal);  // 17 bytes
+int64_t DayNumber(int year, int month, int day);                     // 1 = 0001-01-01, proleptic Gregorian
 
 }  // namespace tablewriter

@@ -176,8 +176,7 @@ TEST(DataModule, MissingListFieldsEndCreationAndTheModuleGoesAgain) {
         Rig rig;
         EXPECT_TRUE(test_support::Throws<EDatabaseError>([&] { rig.CreateModule(); }, [&](const EDatabaseError& e) {
             EXPECT_STREQ(e.ClassName(), "EDatabaseError");
-            EXPECT_EQ(e.Message(), c.message);
-        }));
+            EXPECT_EQ(e.Message(), c.message); }));
         EXPECT_EQ(rig.module, nullptr);
         EXPECT_FALSE(rig.List().link.Active());
         EXPECT_EQ(rig.List().link.DataSource(), nullptr);

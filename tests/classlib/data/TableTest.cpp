@@ -240,10 +240,7 @@ TEST(Table, ValuesAndDisplayTextsOfEveryTypeAreTheEnginesOwn) {
     using fixtures::Text;
     ScratchDir dir;
     fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'},    {"Track", 'A', 20}, {"Born", 'D'}, {"Small", 'S'},
-                {"Cash", '$'},   {"Num", 'N'},       {"Flag", 'L'}, {"At", 'T'},
-                {"Stamp", '@'},  {"Dec", '#', 2},    {"Raw", 'Y', 4}, {"Note", 'M', 10},
-                {"Auto", '+'}};
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}, {"Born", 'D'}, {"Small", 'S'}, {"Cash", '$'}, {"Num", 'N'}, {"Flag", 'L'}, {"At", 'T'}, {"Stamp", '@'}, {"Dec", '#', 2}, {"Raw", 'Y', 4}, {"Note", 'M', 10}, {"Auto", '+'}};
     t.keyFields = 1;
     t.rows = {
         {Int(1), Text("Alpha"), fixtures::Date(1996, 5, 4), Int(-5), Real(12.5), Real(-3.25),
@@ -328,8 +325,7 @@ TEST(Table, OpenFailuresRaiseTheEnginesError) {
             EXPECT_STREQ(e.ClassName(), "EDBEngineError");
             EXPECT_EQ(e.Message().rfind(c.firstLine, 0), 0u) << e.Message();
             EXPECT_NE(e.Message().find("PL.DB"), std::string::npos) << e.Message();
-            EXPECT_FALSE(e.Errors().empty());
-        }));
+            EXPECT_FALSE(e.Errors().empty()); }));
         EXPECT_FALSE(rig.table->Active());
         EXPECT_FALSE(rig.link.Active());
         EXPECT_EQ(rig.link.activeChanges, 0);
@@ -427,8 +423,7 @@ TEST(Table, PasswordProtectedTableAsksUntilAPasswordFitsOrTheUserCancels) {
         EXPECT_TRUE(Throws<EDBEngineError>([&] { rig.table->Open(); }, [](const EDBEngineError& e) {
             // a cancel reports the engine's last answer: to the wrong password tried before it
             EXPECT_EQ(e.ErrorCode(), DBE_E_WRONG_PASSWORD);
-            EXPECT_EQ(e.Message().rfind("Wrong password", 0), 0u) << e.Message();
-        }));
+            EXPECT_EQ(e.Message().rfind("Wrong password", 0), 0u) << e.Message(); }));
         EXPECT_EQ(g_asked, 2);
         EXPECT_FALSE(rig.table->Active());
     }

@@ -83,7 +83,6 @@ TEST(WinData, MissingTableGivesTheEnginesMessageWithTheFile) {
     table->SetTableName("PL.DB");
     EXPECT_TRUE(test_support::Throws<EDBEngineError>([&] { table->Open(); }, [&](const EDBEngineError& e) {
         EXPECT_EQ(e.Message().rfind("The table does not exist", 0), 0u) << e.Message();
-        EXPECT_NE(e.Message().find(dir / "PL.DB"), std::string::npos) << e.Message();
-    }));
+        EXPECT_NE(e.Message().find(dir / "PL.DB"), std::string::npos) << e.Message(); }));
     TSession::Shutdown();
 }

@@ -17,8 +17,7 @@
 namespace {
 
 // The list as the program's main window has it: 249 x 446 at the form's corner, Track by Nom.
-TDBLookupListBox* NewPlaylistList(TForm& form, TDataSource* source)
-{
+TDBLookupListBox* NewPlaylistList(TForm& form, TDataSource* source) {
     auto* list = new TDBLookupListBox(&form);
     list->SetName("DBLookupListBox1");
     list->SetParent(&form);
@@ -33,15 +32,13 @@ TDBLookupListBox* NewPlaylistList(TForm& form, TDataSource* source)
 struct Shot {
     int width = 0, height = 0;
     std::vector<uint32_t> px;
-    COLORREF At(int x, int y) const
-    {
+    COLORREF At(int x, int y) const {
         const uint32_t v = px[static_cast<size_t>(y) * width + x];
         return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
 };
 
-Shot Paint(TDBLookupListBox& list)
-{
+Shot Paint(TDBLookupListBox& list) {
     RECT rc{};
     GetClientRect(list.Handle(), &rc);
     Shot s;
@@ -72,13 +69,12 @@ Shot Paint(TDBLookupListBox& list)
 
 // What one row of the painting shows.
 struct RowLook {
-    bool blank = true;        // every pixel the window colour
-    bool highlighted = false; // the background is the highlight colour
+    bool blank = true;                // every pixel the window colour
+    bool highlighted = false;         // the background is the highlight colour
     int firstInk = -1, lastInk = -1;  // text pixels' columns
 };
 
-RowLook LookAt(const Shot& s, int row, int lineHeight = 13)
-{
+RowLook LookAt(const Shot& s, int row, int lineHeight = 13) {
     RowLook r;
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     const COLORREF back = s.At(s.width - 1, row * lineHeight);
@@ -97,13 +93,11 @@ RowLook LookAt(const Shot& s, int row, int lineHeight = 13)
 
 class ListWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         if (!Application) Application = new TApplication(nullptr);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         Application->MessageBoxHook = [this](const std::string& text, const std::string&) {
             errors.push_back(text);
         };
@@ -121,30 +115,26 @@ protected:
         list->SetClock([this] { return now; });
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         form.reset();
         module.reset();
         Application->MessageBoxHook = nullptr;
     }
 
-    void Open(int records)
-    {
+    void Open(int records) {
         table->AddRows(records);
         table->Open();
     }
     HWND H() { return list->Handle(); }
     void Key(WPARAM vk) { SendMessageA(H(), WM_KEYDOWN, vk, 0); }
     void Char(char c) { SendMessageA(H(), WM_CHAR, static_cast<unsigned char>(c), 0); }
-    void Click(int row, int dy = 6)
-    {
+    void Click(int row, int dy = 6) {
         const LPARAM at = MAKELPARAM(20, row * 13 + dy);
         SendMessageA(H(), WM_LBUTTONDOWN, MK_LBUTTON, at);
         SendMessageA(H(), WM_LBUTTONUP, 0, at);
     }
     bool BarShown() { return (GetWindowLongA(H(), GWL_STYLE) & WS_VSCROLL) != 0; }
-    int ThumbPos()
-    {
+    int ThumbPos() {
         SCROLLINFO si{};
         si.cbSize = sizeof si;
         si.fMask = SIF_POS | SIF_RANGE;
@@ -162,8 +152,7 @@ protected:
     std::int64_t now = 100000;
 };
 
-TEST_F(ListWindow, HeightIsWholeRowsOfTheFontsLineHeight)
-{
+TEST_F(ListWindow, HeightIsWholeRowsOfTheFontsLineHeight) {
     RECT w{}, c{};
     GetWindowRect(H(), &w);
     GetClientRect(H(), &c);
@@ -180,15 +169,13 @@ TEST_F(ListWindow, HeightIsWholeRowsOfTheFontsLineHeight)
     EXPECT_EQ(list->Height(), 17);
 }
 
-TEST_F(ListWindow, SunkenEdgeAndTabStop)
-{
+TEST_F(ListWindow, SunkenEdgeAndTabStop) {
     EXPECT_TRUE(GetWindowLongA(H(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     EXPECT_TRUE(list->TabStop());
     EXPECT_EQ(list->Color(), clWindow);
 }
 
-TEST_F(ListWindow, EmptyTableShowsBlankRowsAndSelectsNothing)
-{
+TEST_F(ListWindow, EmptyTableShowsBlankRowsAndSelectsNothing) {
     Open(0);
     EXPECT_TRUE(list->ListActive());
     EXPECT_FALSE(BarShown());
@@ -201,8 +188,7 @@ TEST_F(ListWindow, EmptyTableShowsBlankRowsAndSelectsNothing)
     EXPECT_FALSE(list->SelectedKey().has_value());
 }
 
-TEST_F(ListWindow, FewerRecordsThanRowsBlankRowsAndClickBelowSelectsTheLast)
-{
+TEST_F(ListWindow, FewerRecordsThanRowsBlankRowsAndClickBelowSelectsTheLast) {
     Open(5);
     EXPECT_FALSE(BarShown());
     Shot s = Paint(*list);
@@ -223,8 +209,7 @@ TEST_F(ListWindow, FewerRecordsThanRowsBlankRowsAndClickBelowSelectsTheLast)
     EXPECT_TRUE(LookAt(s, 20).blank);
 }
 
-TEST_F(ListWindow, ExactlyAsManyRecordsAsRowsShowTheScrollBar)
-{
+TEST_F(ListWindow, ExactlyAsManyRecordsAsRowsShowTheScrollBar) {
     Open(34);
     EXPECT_TRUE(BarShown());
     EXPECT_EQ(ThumbPos(), 0);
@@ -237,16 +222,13 @@ TEST_F(ListWindow, ExactlyAsManyRecordsAsRowsShowTheScrollBar)
     EXPECT_EQ(ThumbPos(), 2);
 }
 
-TEST_F(ListWindow, ThirtyThreeRecordsHideTheScrollBar)
-{
+TEST_F(ListWindow, ThirtyThreeRecordsHideTheScrollBar) {
     Open(33);
     EXPECT_FALSE(BarShown());
 }
 
-TEST_F(ListWindow, DuplicateKeysHighlightBothRows)
-{
-    table->rows = {{TFieldValue::FromInt(7), "first"}, {TFieldValue::FromInt(8), "other"},
-                   {TFieldValue::FromInt(7), "second"}};
+TEST_F(ListWindow, DuplicateKeysHighlightBothRows) {
+    table->rows = {{TFieldValue::FromInt(7), "first"}, {TFieldValue::FromInt(8), "other"}, {TFieldValue::FromInt(7), "second"}};
     table->Open();
     Click(2);
     const Shot s = Paint(*list);
@@ -256,8 +238,7 @@ TEST_F(ListWindow, DuplicateKeysHighlightBothRows)
     EXPECT_EQ(table->Cursor(), 2);
 }
 
-TEST_F(ListWindow, KeysMoveTheSelectionAndTheFirstSelectsTheFirstRecord)
-{
+TEST_F(ListWindow, KeysMoveTheSelectionAndTheFirstSelectsTheFirstRecord) {
     Open(100);
     Key(VK_DOWN);
     EXPECT_EQ(Key(), 0) << "Down with nothing selected selects the first record";
@@ -278,8 +259,7 @@ TEST_F(ListWindow, KeysMoveTheSelectionAndTheFirstSelectsTheFirstRecord)
     EXPECT_EQ(SendMessageA(H(), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, DLGC_WANTARROWS);
 }
 
-TEST_F(ListWindow, ScrollBarScrollsWithoutChangingTheSelection)
-{
+TEST_F(ListWindow, ScrollBarScrollsWithoutChangingTheSelection) {
     Open(100);
     Click(1);
     SendMessageA(H(), WM_VSCROLL, SB_PAGEDOWN, 0);
@@ -297,8 +277,7 @@ TEST_F(ListWindow, ScrollBarScrollsWithoutChangingTheSelection)
     EXPECT_TRUE(LookAt(s, 1).highlighted);
 }
 
-TEST_F(ListWindow, DragAboveTheListScrollsAndSelects)
-{
+TEST_F(ListWindow, DragAboveTheListScrollsAndSelects) {
     Open(100);
     SendMessageA(H(), WM_VSCROLL, SB_PAGEDOWN, 0);  // rows show 33..66
     const int top = 33;
@@ -316,10 +295,8 @@ TEST_F(ListWindow, DragAboveTheListScrollsAndSelects)
     EXPECT_EQ(Key(), top - 2) << "released: no more scrolling";
 }
 
-TEST_F(ListWindow, TypeAheadKeepsTheSelectionOnAMissAndExtendsTheLastMatch)
-{
-    table->rows = {{TFieldValue::FromInt(1), "Abba"}, {TFieldValue::FromInt(2), "Bach"},
-                   {TFieldValue::FromInt(3), "Bartok"}, {TFieldValue::FromInt(4), "Berg"}};
+TEST_F(ListWindow, TypeAheadKeepsTheSelectionOnAMissAndExtendsTheLastMatch) {
+    table->rows = {{TFieldValue::FromInt(1), "Abba"}, {TFieldValue::FromInt(2), "Bach"}, {TFieldValue::FromInt(3), "Bartok"}, {TFieldValue::FromInt(4), "Berg"}};
     table->Open();
     Char('b');
     EXPECT_EQ(Key(), 2);
@@ -340,8 +317,7 @@ TEST_F(ListWindow, TypeAheadKeepsTheSelectionOnAMissAndExtendsTheLastMatch)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ListWindow, EngineErrorWhileMovingGoesToTheErrorBoxAndTheListGoesOn)
-{
+TEST_F(ListWindow, EngineErrorWhileMovingGoesToTheErrorBoxAndTheListGoesOn) {
     Open(100);
     Key(VK_DOWN);
     table->failMoves = true;
@@ -354,8 +330,7 @@ TEST_F(ListWindow, EngineErrorWhileMovingGoesToTheErrorBoxAndTheListGoesOn)
     EXPECT_EQ(errors.size(), 1u);
 }
 
-TEST_F(ListWindow, ClosingEmptiesAndDestroyingTheSourceClearsIt)
-{
+TEST_F(ListWindow, ClosingEmptiesAndDestroyingTheSourceClearsIt) {
     Open(10);
     table->Close();
     EXPECT_FALSE(list->ListActive());
@@ -366,8 +341,7 @@ TEST_F(ListWindow, ClosingEmptiesAndDestroyingTheSourceClearsIt)
     EXPECT_EQ(list->ListSource(), nullptr);
 }
 
-TEST_F(ListWindow, NumericListFieldIsRightAligned)
-{
+TEST_F(ListWindow, NumericListFieldIsRightAligned) {
     table->defs = {{"Nom", TFieldType::ftInteger, 4}, {"Track", TFieldType::ftInteger, 4}};
     Open(3);
     RECT c{};
@@ -396,22 +370,19 @@ namespace {
 
 class ListOverTable : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!Application) Application = new TApplication(nullptr);
         EnginePlatform() = WindowsEnginePlatform();  // as the library's start-up would
         dir.emplace("list-table");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         form.reset();
         module.reset();
         TSession::Shutdown();
         dir.reset();
     }
     // Writes PL.DB with the titles (bytes in `codePage`) and shows it in a list of 34 rows.
-    void Show(uint16_t codePage, const std::vector<std::string>& titles)
-    {
+    void Show(uint16_t codePage, const std::vector<std::string>& titles) {
         fixtures::TableSpec t;
         t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}};
         t.keyFields = 1;
@@ -431,8 +402,7 @@ protected:
         table->Open();
     }
     // The row as the list paints it against the text drawn 2 pixels from the left.
-    bool RowShows(const Shot& s, int row, const std::string& text)
-    {
+    bool RowShows(const Shot& s, int row, const std::string& text) {
         Shot ref = s;
         HDC dc = CreateCompatibleDC(nullptr);
         BITMAPINFO bi{};
@@ -469,12 +439,14 @@ protected:
     TDBLookupListBox* list = nullptr;
 };
 
-TEST_F(ListOverTable, CyrillicTitlesAppearInTheProgramsCodePage)
-{
+TEST_F(ListOverTable, CyrillicTitlesAppearInTheProgramsCodePage) {
     if (GetACP() != 1251) GTEST_SKIP() << "needs the Russian ANSI code page (LC_ALL=ru_RU.UTF-8)";
     const std::string song1251 = "\xCF\xE5\xF1\xED\xFF 1";   // Песня 1
     const std::string waltz1251 = "\xC2\xE0\xEB\xFC\xF1 2";  // Вальс 2
-    struct Case { uint16_t codePage; std::vector<std::string> stored; };
+    struct Case {
+        uint16_t codePage;
+        std::vector<std::string> stored;
+    };
     const Case cases[] = {
         {1251, {song1251, waltz1251}},
         {866, {"\x8F\xA5\xE1\xAD\xEF 1", "\x82\xA0\xAB\xEC\xE1 2"}},  // the same titles in 866
@@ -499,8 +471,7 @@ TEST_F(ListOverTable, CyrillicTitlesAppearInTheProgramsCodePage)
     }
 }
 
-TEST_F(ListOverTable, TableOfExactlyThirtyFourRecordsShowsTheScrollBar)
-{
+TEST_F(ListOverTable, TableOfExactlyThirtyFourRecordsShowsTheScrollBar) {
     std::vector<std::string> titles;
     for (int i = 0; i < 34; ++i) titles.push_back("Title " + std::to_string(i));
     Show(1252, titles);

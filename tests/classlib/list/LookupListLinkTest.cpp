@@ -11,8 +11,7 @@
 namespace {
 
 struct Rig {
-    explicit Rig(int records, int rows = 5)
-    {
+    explicit Rig(int records, int rows = 5) {
         owner.SetName("DataModule2");
         table = new TMemTable(&owner);
         source = new TDataSource(&owner);
@@ -44,8 +43,7 @@ struct Rig {
     int changeNotices = 0;
 };
 
-TEST(LookupListLink, OpeningShowsTheFirstRecordsWithNothingSelected)
-{
+TEST(LookupListLink, OpeningShowsTheFirstRecordsWithNothingSelected) {
     Rig rig(50);
     rig.table->Open();
     EXPECT_TRUE(rig.model.Active());
@@ -62,9 +60,11 @@ TEST(LookupListLink, OpeningShowsTheFirstRecordsWithNothingSelected)
     EXPECT_FALSE(rig.model.ScrollBar().visible);
 }
 
-TEST(LookupListLink, MissingFieldsAreNamedKeyFirst)
-{
-    struct Case { std::vector<TFieldDef> defs; const char* message; };
+TEST(LookupListLink, MissingFieldsAreNamedKeyFirst) {
+    struct Case {
+        std::vector<TFieldDef> defs;
+        const char* message;
+    };
     const Case cases[] = {
         {{{"Track", TFieldType::ftString, 80}}, "DBLookupListBox1: Field 'Nom' not found"},
         {{{"Nom", TFieldType::ftInteger, 4}}, "DBLookupListBox1: Field 'Track' not found"},
@@ -79,8 +79,7 @@ TEST(LookupListLink, MissingFieldsAreNamedKeyFirst)
     }
 }
 
-TEST(LookupListLink, FieldNamesMatchWithoutRegardToCase)
-{
+TEST(LookupListLink, FieldNamesMatchWithoutRegardToCase) {
     Rig rig(3);
     rig.table->defs = {{"NOM", TFieldType::ftInteger, 4}, {"track", TFieldType::ftString, 80}};
     rig.table->Open();
@@ -88,8 +87,7 @@ TEST(LookupListLink, FieldNamesMatchWithoutRegardToCase)
     EXPECT_EQ(rig.model.Row(2).text, "Track 2");
 }
 
-TEST(LookupListLink, ScrollingAndKeysWorkOnTheRealWindow)
-{
+TEST(LookupListLink, ScrollingAndKeysWorkOnTheRealWindow) {
     Rig rig(40);
     rig.table->Open();
     rig.model.MouseDown(2 * 13);
@@ -115,8 +113,7 @@ TEST(LookupListLink, ScrollingAndKeysWorkOnTheRealWindow)
     EXPECT_EQ(rig.model.ScrollBar().position, 0);
 }
 
-TEST(LookupListLink, ExactlyAsManyRecordsAsRowsShowTheScrollBar)
-{
+TEST(LookupListLink, ExactlyAsManyRecordsAsRowsShowTheScrollBar) {
     for (int records : {4, 5}) {
         Rig rig(records);
         rig.table->Open();
@@ -124,8 +121,7 @@ TEST(LookupListLink, ExactlyAsManyRecordsAsRowsShowTheScrollBar)
     }
 }
 
-TEST(LookupListLink, TypeAheadLocatesThroughTheDataSet)
-{
+TEST(LookupListLink, TypeAheadLocatesThroughTheDataSet) {
     Rig rig(0, 9);
     for (const char* t : {"Alpha", "beta", "Bravo", "\xCF\xE5\xF1\xED\xFF"})
         rig.table->rows.push_back({TFieldValue::FromInt(static_cast<int>(rig.table->rows.size()) + 10), t});
@@ -144,8 +140,7 @@ TEST(LookupListLink, TypeAheadLocatesThroughTheDataSet)
     EXPECT_EQ(rig.Key(), 13) << "a failed search is not reported";
 }
 
-TEST(LookupListLink, ReadErrorsWhileMovingReachTheCaller)
-{
+TEST(LookupListLink, ReadErrorsWhileMovingReachTheCaller) {
     Rig rig(40);
     rig.table->Open();
     rig.model.KeyDown(LookupNavKey::Down);
@@ -157,14 +152,16 @@ TEST(LookupListLink, ReadErrorsWhileMovingReachTheCaller)
     EXPECT_EQ(rig.Key(), 1);
 }
 
-TEST(LookupListLink, ListActionsFetchRecordsInProportionToTheRows)
-{
+TEST(LookupListLink, ListActionsFetchRecordsInProportionToTheRows) {
     // the window is refilled per action: at most a couple of windows, whatever the table size
     for (int records : {1000, 100000}) {
         Rig rig(records, 34);
         rig.table->Open();
         rig.model.KeyDown(LookupNavKey::Down);
-        struct Action { const char* name; std::function<void()> run; };
+        struct Action {
+            const char* name;
+            std::function<void()> run;
+        };
         const Action actions[] = {
             {"End", [&] { rig.model.KeyDown(LookupNavKey::End); }},
             {"Home", [&] { rig.model.KeyDown(LookupNavKey::Home); }},
@@ -181,8 +178,7 @@ TEST(LookupListLink, ListActionsFetchRecordsInProportionToTheRows)
     }
 }
 
-TEST(LookupListLink, DestroyingTheSourceClearsTheList)
-{
+TEST(LookupListLink, DestroyingTheSourceClearsTheList) {
     Rig rig(10);
     rig.table->Open();
     delete rig.source;

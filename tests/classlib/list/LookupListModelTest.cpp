@@ -7,14 +7,12 @@
 namespace {
 
 struct ListFixture {
-    explicit ListFixture(int records, int rows = 5) : source(records)
-    {
+    explicit ListFixture(int records, int rows = 5) : source(records) {
         model.SetSource(&source);
         model.FitHeight(rows * 13 + 4, 13);
         model.LinkActivated();
     }
-    std::string Selected() const
-    {
+    std::string Selected() const {
         for (int r = 0; r < model.Rows(); ++r)
             if (model.Row(r).selected) return model.Row(r).text;
         return "";
@@ -24,15 +22,16 @@ struct ListFixture {
     LookupListModel model;
 };
 
-TEST(LookupList, HeightIsWholeRowsPlusBorder)
-{
-    struct Case { int offered, line, rows, height; };
+TEST(LookupList, HeightIsWholeRowsPlusBorder) {
+    struct Case {
+        int offered, line, rows, height;
+    };
     const Case cases[] = {
         {446, 13, 34, 446},  // the stored height at 96 dpi
         {458, 13, 34, 446},  // 12 pixels short of another row
         {459, 13, 35, 459},
-        {46, 13, 3, 43},     // a client area shorter than the content's extent
-        {16, 13, 1, 17},     // edge: less than one row still shows one
+        {46, 13, 3, 43},  // a client area shorter than the content's extent
+        {16, 13, 1, 17},  // edge: less than one row still shows one
         {0, 13, 1, 17},
         {-20, 13, 1, 17},
         {446, 16, 27, 436},  // a larger font
@@ -48,9 +47,11 @@ TEST(LookupList, HeightIsWholeRowsPlusBorder)
     }
 }
 
-TEST(LookupList, ScrollBarShowsWhenRecordsFillTheRows)
-{
-    struct Case { int records; bool visible; };
+TEST(LookupList, ScrollBarShowsWhenRecordsFillTheRows) {
+    struct Case {
+        int records;
+        bool visible;
+    };
     const Case cases[] = {{0, false}, {1, false}, {4, false}, {5, true}, {6, true}, {1000, true}};
     for (const Case& c : cases) {
         ListFixture f(c.records);
@@ -58,11 +59,10 @@ TEST(LookupList, ScrollBarShowsWhenRecordsFillTheRows)
     }
 }
 
-TEST(LookupList, ThumbFollowsTheTablesEnds)
-{
+TEST(LookupList, ThumbFollowsTheTablesEnds) {
     ListFixture f(100);
     EXPECT_EQ(f.model.ScrollBar().position, 0);  // at the beginning after opening
-    f.model.KeyDown(LookupNavKey::Down);          // selects the first record
+    f.model.KeyDown(LookupNavKey::Down);         // selects the first record
     f.model.KeyDown(LookupNavKey::Down);
     EXPECT_EQ(f.model.ScrollBar().position, 2);
     f.model.KeyDown(LookupNavKey::End);
@@ -73,8 +73,7 @@ TEST(LookupList, ThumbFollowsTheTablesEnds)
     EXPECT_EQ(f.model.ScrollBar().position, 0);
 }
 
-TEST(LookupList, EmptyTableShowsBlankRowsAndSelectsNothing)
-{
+TEST(LookupList, EmptyTableShowsBlankRowsAndSelectsNothing) {
     ListFixture f(0);
     for (int r = 0; r < f.model.Rows(); ++r) EXPECT_FALSE(f.model.Row(r).hasRecord);
     EXPECT_FALSE(f.model.MouseDown(20));
@@ -86,8 +85,7 @@ TEST(LookupList, EmptyTableShowsBlankRowsAndSelectsNothing)
     EXPECT_FALSE(f.model.SelectedKey().has_value());
 }
 
-TEST(LookupList, InactiveListShowsNothingAndIgnoresInput)
-{
+TEST(LookupList, InactiveListShowsNothingAndIgnoresInput) {
     ListFixture f(10);
     f.source.active = false;
     EXPECT_FALSE(f.model.Row(0).hasRecord);
@@ -97,8 +95,7 @@ TEST(LookupList, InactiveListShowsNothingAndIgnoresInput)
     EXPECT_FALSE(f.model.SelectedKey().has_value());
 }
 
-TEST(LookupList, ClickSelectsTheRowAndABlankRowSelectsTheLastRecord)
-{
+TEST(LookupList, ClickSelectsTheRowAndABlankRowSelectsTheLastRecord) {
     ListFixture f(3);
     EXPECT_FALSE(f.model.Row(3).hasRecord);
     EXPECT_TRUE(f.model.MouseDown(1 * 13 + 5));
@@ -110,11 +107,9 @@ TEST(LookupList, ClickSelectsTheRowAndABlankRowSelectsTheLastRecord)
     EXPECT_EQ(f.source.Current(), 2);
 }
 
-TEST(LookupList, DuplicateKeysHighlightEveryRowWithTheKey)
-{
+TEST(LookupList, DuplicateKeysHighlightEveryRowWithTheKey) {
     ListFixture f(0);
-    f.source.records = {{LookupKey{1LL}, "a"}, {LookupKey{2LL}, "b"}, {LookupKey{1LL}, "c"},
-                        {LookupKey{std::string("x")}, "d"}};
+    f.source.records = {{LookupKey{1LL}, "a"}, {LookupKey{2LL}, "b"}, {LookupKey{1LL}, "c"}, {LookupKey{std::string("x")}, "d"}};
     f.model.LinkActivated();
     f.model.MouseDown(2 * 13);
     f.model.MouseUp();
@@ -125,8 +120,7 @@ TEST(LookupList, DuplicateKeysHighlightEveryRowWithTheKey)
     EXPECT_EQ(f.source.Current(), 2) << "the clicked record is current";
 }
 
-TEST(LookupList, FirstRowOrPageKeySelectsTheFirstRecord)
-{
+TEST(LookupList, FirstRowOrPageKeySelectsTheFirstRecord) {
     for (LookupNavKey k : {LookupNavKey::Down, LookupNavKey::Up, LookupNavKey::Right, LookupNavKey::Left,
                            LookupNavKey::PageDown, LookupNavKey::PageUp}) {
         ListFixture f(20);
@@ -138,16 +132,27 @@ TEST(LookupList, FirstRowOrPageKeySelectsTheFirstRecord)
     }
 }
 
-TEST(LookupList, KeysMoveTheSelection)
-{
-    struct Step { LookupNavKey key; int record; int top; };
+TEST(LookupList, KeysMoveTheSelection) {
+    struct Step {
+        LookupNavKey key;
+        int record;
+        int top;
+    };
     ListFixture f(20);  // 5 rows: a page is 4 records
     f.model.KeyDown(LookupNavKey::Down);
     const Step steps[] = {
-        {LookupNavKey::Down, 1, 0},      {LookupNavKey::Right, 2, 0},    {LookupNavKey::PageDown, 6, 2},
-        {LookupNavKey::PageDown, 10, 6}, {LookupNavKey::Up, 9, 6},       {LookupNavKey::Left, 8, 6},
-        {LookupNavKey::PageUp, 4, 4},    {LookupNavKey::End, 19, 15},   {LookupNavKey::Down, 19, 15},
-        {LookupNavKey::PageUp, 15, 15},  {LookupNavKey::Home, 0, 0},     {LookupNavKey::Up, 0, 0},
+        {LookupNavKey::Down, 1, 0},
+        {LookupNavKey::Right, 2, 0},
+        {LookupNavKey::PageDown, 6, 2},
+        {LookupNavKey::PageDown, 10, 6},
+        {LookupNavKey::Up, 9, 6},
+        {LookupNavKey::Left, 8, 6},
+        {LookupNavKey::PageUp, 4, 4},
+        {LookupNavKey::End, 19, 15},
+        {LookupNavKey::Down, 19, 15},
+        {LookupNavKey::PageUp, 15, 15},
+        {LookupNavKey::Home, 0, 0},
+        {LookupNavKey::Up, 0, 0},
         {LookupNavKey::PageUp, 0, 0},
     };
     for (const Step& s : steps) {
@@ -158,8 +163,7 @@ TEST(LookupList, KeysMoveTheSelection)
     }
 }
 
-TEST(LookupList, HomeAndEndWithNothingSelectedGoToTheEnds)
-{
+TEST(LookupList, HomeAndEndWithNothingSelectedGoToTheEnds) {
     ListFixture f(20);
     f.model.KeyDown(LookupNavKey::End);
     EXPECT_EQ(f.Key(), 19);
@@ -169,18 +173,28 @@ TEST(LookupList, HomeAndEndWithNothingSelectedGoToTheEnds)
     EXPECT_EQ(g.Key(), 0);
 }
 
-TEST(LookupList, ScrollBarScrollsWithoutChangingTheSelection)
-{
+TEST(LookupList, ScrollBarScrollsWithoutChangingTheSelection) {
     ListFixture f(40);
     f.model.MouseDown(2 * 13);
     f.model.MouseUp();
     ASSERT_EQ(f.Key(), 2);
-    struct Step { LookupScroll code; int pos; int top; };
+    struct Step {
+        LookupScroll code;
+        int pos;
+        int top;
+    };
     const Step steps[] = {
-        {LookupScroll::LineDown, 0, 1}, {LookupScroll::LineDown, 0, 2}, {LookupScroll::PageDown, 0, 6},
-        {LookupScroll::LineUp, 0, 5},   {LookupScroll::PageUp, 0, 1},   {LookupScroll::Bottom, 0, 35},
-        {LookupScroll::Top, 0, 0},      {LookupScroll::Thumb, 3, 4},    {LookupScroll::Thumb, 4, 35},
-        {LookupScroll::Thumb, 1, 31},   {LookupScroll::Thumb, 0, 0},
+        {LookupScroll::LineDown, 0, 1},
+        {LookupScroll::LineDown, 0, 2},
+        {LookupScroll::PageDown, 0, 6},
+        {LookupScroll::LineUp, 0, 5},
+        {LookupScroll::PageUp, 0, 1},
+        {LookupScroll::Bottom, 0, 35},
+        {LookupScroll::Top, 0, 0},
+        {LookupScroll::Thumb, 3, 4},
+        {LookupScroll::Thumb, 4, 35},
+        {LookupScroll::Thumb, 1, 31},
+        {LookupScroll::Thumb, 0, 0},
     };
     for (const Step& s : steps) {
         f.model.Scroll(s.code, s.pos);
@@ -189,19 +203,21 @@ TEST(LookupList, ScrollBarScrollsWithoutChangingTheSelection)
     }
 }
 
-TEST(LookupList, WheelScrollsWholeRowsWithoutChangingTheSelection)
-{
+TEST(LookupList, WheelScrollsWholeRowsWithoutChangingTheSelection) {
     ListFixture f(40);
     f.model.MouseDown(2 * 13);
     f.model.MouseUp();
-    struct Step { int delta, lines, top; long reads; };
+    struct Step {
+        int delta, lines, top;
+        long reads;
+    };
     const Step steps[] = {
-        {-120, 3, 3, 3},                  // a notch towards the user: 3 rows on
-        {-40, 3, 4, 1},                   // a third of a notch: one row
+        {-120, 3, 3, 3},  // a notch towards the user: 3 rows on
+        {-40, 3, 4, 1},   // a third of a notch: one row
         {120, 3, 1, 3},
-        {120, 3, 0, 1},                   // stops at the beginning
-        {-120, scroll::kWheelPage, 4, 4}, // a page: one row less than the rows
-        {-120 * 20, 3, 35, 31},           // stops at the end
+        {120, 3, 0, 1},                    // stops at the beginning
+        {-120, scroll::kWheelPage, 4, 4},  // a page: one row less than the rows
+        {-120 * 20, 3, 35, 31},            // stops at the end
         {-120, 3, 35, 0},
     };
     for (const Step& s : steps) {
@@ -215,8 +231,7 @@ TEST(LookupList, WheelScrollsWholeRowsWithoutChangingTheSelection)
     EXPECT_FALSE(f.model.Wheel(-120, 3));
 }
 
-TEST(LookupList, KeyBringsAnOutOfViewSelectionBackNearTheMiddleWithoutMoving)
-{
+TEST(LookupList, KeyBringsAnOutOfViewSelectionBackNearTheMiddleWithoutMoving) {
     ListFixture f(100, 9);
     f.model.MouseDown(3 * 13);
     f.model.MouseUp();
@@ -243,8 +258,7 @@ TEST(LookupList, KeyBringsAnOutOfViewSelectionBackNearTheMiddleWithoutMoving)
     EXPECT_EQ(f.source.ActiveRecord(), 4) << "near the middle of 9 rows";
 }
 
-TEST(LookupList, DragFollowsThePointerAndAutoScrollsOutside)
-{
+TEST(LookupList, DragFollowsThePointerAndAutoScrollsOutside) {
     ListFixture f(30);
     const int height = f.model.Rows() * 13;
     f.model.MouseDown(0);
@@ -266,21 +280,29 @@ TEST(LookupList, DragFollowsThePointerAndAutoScrollsOutside)
 }
 
 
-TEST(LookupList, TypeAheadSelectsByCaseInsensitivePrefix)
-{
+TEST(LookupList, TypeAheadSelectsByCaseInsensitivePrefix) {
     ListFixture f(0, 5);
-    f.source.records = {{LookupKey{1LL}, "alpha"}, {LookupKey{2LL}, "Beta"}, {LookupKey{3LL}, "bETTER"},
-                        {LookupKey{4LL}, "Bzz"},   {LookupKey{5LL}, "gamma"}};
+    f.source.records = {{LookupKey{1LL}, "alpha"}, {LookupKey{2LL}, "Beta"}, {LookupKey{3LL}, "bETTER"}, {LookupKey{4LL}, "Bzz"}, {LookupKey{5LL}, "gamma"}};
     f.model.LinkActivated();
-    struct Step { int64_t ms; unsigned char ch; long long key; const char* search; };
+    struct Step {
+        int64_t ms;
+        unsigned char ch;
+        long long key;
+        const char* search;
+    };
     const Step steps[] = {
-        {1000, 'b', 2, "b"},    {1500, 'E', 2, "bE"},    {2000, 't', 2, "bEt"},   {2100, 't', 3, "bEtt"},
-        {2200, 'q', 3, "bEtt"},  // matches nothing: dropped, selection stays
-        {2300, 'e', 3, "bEtte"}, // the next letter extends the last prefix that matched
-        {4300, 'z', 3, "bEtte"}, // exactly two seconds: still the same search
-        {6301, 'g', 5, "g"},     // a longer pause starts afresh
-        {6400, 8, 5, ""},        // Backspace
-        {6500, 'b', 2, "b"},     {6600, 27, 2, ""},       {6700, 'A', 1, "A"},
+        {1000, 'b', 2, "b"},
+        {1500, 'E', 2, "bE"},
+        {2000, 't', 2, "bEt"},
+        {2100, 't', 3, "bEtt"},
+        {2200, 'q', 3, "bEtt"},   // matches nothing: dropped, selection stays
+        {2300, 'e', 3, "bEtte"},  // the next letter extends the last prefix that matched
+        {4300, 'z', 3, "bEtte"},  // exactly two seconds: still the same search
+        {6301, 'g', 5, "g"},      // a longer pause starts afresh
+        {6400, 8, 5, ""},         // Backspace
+        {6500, 'b', 2, "b"},
+        {6600, 27, 2, ""},
+        {6700, 'A', 1, "A"},
     };
     for (const Step& s : steps) {
         f.model.Char(s.ch, s.ms);
@@ -289,8 +311,7 @@ TEST(LookupList, TypeAheadSelectsByCaseInsensitivePrefix)
     }
 }
 
-TEST(LookupList, TypeAheadShowsTheFoundRecordNearTheMiddle)
-{
+TEST(LookupList, TypeAheadShowsTheFoundRecordNearTheMiddle) {
     ListFixture f(100, 9);
     f.source.records[60].track = "Zebra";
     EXPECT_TRUE(f.model.Char('z', 10));
@@ -298,8 +319,7 @@ TEST(LookupList, TypeAheadShowsTheFoundRecordNearTheMiddle)
     EXPECT_EQ(f.source.ActiveRecord(), 4);
 }
 
-TEST(LookupList, TypeAheadErrorsAndNonTextFieldsLeaveTheSelection)
-{
+TEST(LookupList, TypeAheadErrorsAndNonTextFieldsLeaveTheSelection) {
     ListFixture f(10);
     f.model.MouseDown(2 * 13);
     f.model.MouseUp();
@@ -313,16 +333,15 @@ TEST(LookupList, TypeAheadErrorsAndNonTextFieldsLeaveTheSelection)
     EXPECT_EQ(f.Key(), 2);
 }
 
-TEST(LookupList, TypeAheadFoldsCyrillicInCodePage1251)
-{
+TEST(LookupList, TypeAheadFoldsCyrillicInCodePage1251) {
     // "Песня" and "пЕсня" in 1251; Ё/ё and the scattered letters fold too
     const LookupListCaseFold fold = LookupListCaseFold::ForCodePage(1251);
     EXPECT_TRUE(fold.StartsWith("\xCF\xE5\xF1\xED\xFF", "\xEF\xC5"));
-    EXPECT_TRUE(fold.StartsWith("\xA8\xEB\xEA\xE0", "\xB8"));        // Ёлка / ё
-    EXPECT_TRUE(fold.StartsWith("\xB2\xE2\xE0\xED", "\xB3"));        // Іван / і
-    EXPECT_TRUE(fold.StartsWith("\x80\xE0", "\x90"));                // Ђ / ђ
-    EXPECT_FALSE(fold.StartsWith("\xCF\xE5", "\xD0"));               // П is not Р
-    EXPECT_FALSE(fold.StartsWith("\xEF", "\xEF\xE5"));               // longer than the text
+    EXPECT_TRUE(fold.StartsWith("\xA8\xEB\xEA\xE0", "\xB8"));  // Ёлка / ё
+    EXPECT_TRUE(fold.StartsWith("\xB2\xE2\xE0\xED", "\xB3"));  // Іван / і
+    EXPECT_TRUE(fold.StartsWith("\x80\xE0", "\x90"));          // Ђ / ђ
+    EXPECT_FALSE(fold.StartsWith("\xCF\xE5", "\xD0"));         // П is not Р
+    EXPECT_FALSE(fold.StartsWith("\xEF", "\xEF\xE5"));         // longer than the text
     EXPECT_TRUE(fold.StartsWith("abc", ""));
     // the Western page has no Cyrillic: 0xE0 folds to 0xC0 there (à/À), not to nothing
     const LookupListCaseFold west = LookupListCaseFold::ForCodePage(1252);
@@ -341,8 +360,7 @@ TEST(LookupList, TypeAheadFoldsCyrillicInCodePage1251)
     EXPECT_EQ(f.model.SearchText(), "\xEF\xC5");
 }
 
-TEST(LookupList, ReopeningKeepsASelectedKeyInView)
-{
+TEST(LookupList, ReopeningKeepsASelectedKeyInView) {
     ListFixture f(100, 9);
     f.model.KeyDown(LookupNavKey::End);
     f.source.First();

@@ -27,7 +27,10 @@ public:
     }
     uint32_t Open(const std::string& element, bool shareable, uint32_t& id) override {
         uint32_t r = Cmd("open " + element + (shareable ? " shareable" : ""), "open");
-        if (r == 0) { id = nextId++; ++open; }
+        if (r == 0) {
+            id = nextId++;
+            ++open;
+        }
         return r;
     }
     uint32_t Close(uint32_t id) override {
@@ -63,7 +66,8 @@ public:
         uint32_t r = Cmd(e, "seek");
         if (r == 0) {
             mode = mci::kModeStop;
-            position = where == MciSeek::ToStart ? 0 : where == MciSeek::ToEnd ? length : to;
+            position = where == MciSeek::ToStart ? 0 : where == MciSeek::ToEnd ? length
+                                                                               : to;
         }
         return r;
     }

@@ -18,7 +18,9 @@ struct Player : ::testing::Test {
     FakeMci mci;
     TPlayerLogic player{mci};
     int repaints = 0;
-    void SetUp() override { player.OnChange = [this] { ++repaints; }; }
+    void SetUp() override {
+        player.OnChange = [this] { ++repaints; };
+    }
     void OpenFile(const char* name = "C:\\a.wav") {
         player.SetFileName(name);
         player.Open();
@@ -61,8 +63,7 @@ TEST_F(Player, UsableSetAfterOpenFollowsCapabilities) {
     } cases[] = {
         {1, 0, 0, mci::kDevTypeWaveAudio, mci::kModeStop, {btPlay, btNext, btPrev}},
         {1, 1, 0, mci::kDevTypeWaveAudio, mci::kModeStop, {btPlay, btRecord, btNext, btPrev}},
-        {1, 0, 0, mci::kDevTypeDigitalVideo, mci::kModeStop,
-         {btPlay, btNext, btPrev, btStep, btBack}},
+        {1, 0, 0, mci::kDevTypeDigitalVideo, mci::kModeStop, {btPlay, btNext, btPrev, btStep, btBack}},
         {1, 0, 0, mci::kDevTypeAnimation, mci::kModeStop, {btPlay, btNext, btPrev, btStep, btBack}},
         {1, 0, 0, mci::kDevTypeOverlay, mci::kModeStop, {btPlay, btNext, btPrev, btStep, btBack}},
         {1, 0, 0, mci::kDevTypeVcr, mci::kModeStop, {btPlay, btNext, btPrev, btStep, btBack}},
@@ -172,9 +173,9 @@ TEST_F(Player, PlayAtTheEndRewindsFirst) {
 
 TEST_F(Player, EveryActionNeedsAnOpenDevice) {
     using Op = void (TPlayerLogic::*)();
-    Op ops[] = {&TPlayerLogic::Play,     &TPlayerLogic::Pause, &TPlayerLogic::Resume,
-                &TPlayerLogic::Stop,     &TPlayerLogic::Next,  &TPlayerLogic::Previous,
-                &TPlayerLogic::Step,     &TPlayerLogic::Back,  &TPlayerLogic::StartRecording,
+    Op ops[] = {&TPlayerLogic::Play, &TPlayerLogic::Pause, &TPlayerLogic::Resume,
+                &TPlayerLogic::Stop, &TPlayerLogic::Next, &TPlayerLogic::Previous,
+                &TPlayerLogic::Step, &TPlayerLogic::Back, &TPlayerLogic::StartRecording,
                 &TPlayerLogic::Eject};
     for (Op op : ops) {
         EXPECT_TRUE(test_support::ThrowsWithMessage<EMCIDeviceError>([&] { (player.*op)(); }, "No MCI device open"));
@@ -197,15 +198,12 @@ TEST_F(Player, ButtonActionsAndUsableSetAfterwards) {
         TButtonSet after;
     } cases[] = {
         {btPlay, mci::kModeStop, {"play"}, {btPause, btStop, btNext, btPrev, btStep, btBack}},
-        {btPause, mci::kModePlay, {"pause"},
-         {btPlay, btPause, btStop, btRecord, btNext, btPrev, btStep, btBack}},
-        {btPause, mci::kModePause, {"resume"},
-         {btPlay, btPause, btStop, btRecord, btNext, btPrev, btStep, btBack}},
+        {btPause, mci::kModePlay, {"pause"}, {btPlay, btPause, btStop, btRecord, btNext, btPrev, btStep, btBack}},
+        {btPause, mci::kModePause, {"resume"}, {btPlay, btPause, btStop, btRecord, btNext, btPrev, btStep, btBack}},
         {btPause, mci::kModeStop, {}, {btPlay, btPause, btStop, btRecord, btNext, btPrev, btStep, btBack}},
         {btStop, mci::kModePlay, {"stop"}, {btPlay, btRecord, btNext, btPrev, btStep, btBack}},
         {btNext, mci::kModePlay, {"seek end"}, {btPlay, btRecord, btNext, btPrev, btStep, btBack}},
-        {btPrev, mci::kModePlay, {"seek start"},
-         {btPlay, btRecord, btNext, btPrev, btStep, btBack}},
+        {btPrev, mci::kModePlay, {"seek start"}, {btPlay, btRecord, btNext, btPrev, btStep, btBack}},
         {btStep, mci::kModeStop, {"step 200"}, {btPlay, btRecord, btNext, btPrev, btStep, btBack}},
         {btBack, mci::kModeStop, {"step -200"}, {btPlay, btRecord, btNext, btPrev, btStep, btBack}},
         {btRecord, mci::kModeStop, {"record"}, {btPause, btStop, btNext, btPrev, btStep, btBack}},
@@ -328,7 +326,7 @@ TEST_F(Player, TrackDevicesMoveByTracksAndPlayOn) {
         {true, 2, 5, 0x00050302, mci::kModeStop, {"seek 3"}, false},
         {false, 3, 5, 0x00050203, mci::kModePlay, {"seek 3", "play"}, true},  // start of this one
         {false, 3, 5, 0x00000003, mci::kModePlay, {"seek 2", "play"}, true},  // first second
-        {false, 3, 5, 0x10000003, mci::kModeStop, {"seek 2"}, false},  // frames only still counts
+        {false, 3, 5, 0x10000003, mci::kModeStop, {"seek 2"}, false},         // frames only still counts
         {false, 1, 5, 0x00000001, mci::kModePlay, {"seek 1", "play"}, true},
     };
     for (const Case& c : cases) {
@@ -368,10 +366,15 @@ TEST(PlayerLayout, WidthIsTrimmedToSharedFrames) {
         TBarSize expected;
     } cases[] = {
         {253, 30, 9, {253, 30}},  // stored size: 29-pixel buttons
-        {260, 30, 9, {253, 30}},  {262, 30, 9, {262, 30}}, {270, 30, 9, {262, 30}},
+        {260, 30, 9, {253, 30}},
+        {262, 30, 9, {262, 30}},
+        {270, 30, 9, {262, 30}},
         {100, 10, 9, {253, 20}},  // never narrower than 29-pixel buttons, never below 20
-        {0, 0, 9, {253, 20}},     {101, 30, 3, {100, 30}},  {300, 40, 1, {300, 40}},
-        {10, 30, 1, {29, 30}},    {120, 30, 0, {120, 30}},  // nothing visible: width as asked
+        {0, 0, 9, {253, 20}},
+        {101, 30, 3, {100, 30}},
+        {300, 40, 1, {300, 40}},
+        {10, 30, 1, {29, 30}},
+        {120, 30, 0, {120, 30}},  // nothing visible: width as asked
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrimBarSize(c.width, c.height, c.visible), c.expected)

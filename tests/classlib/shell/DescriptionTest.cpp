@@ -138,8 +138,8 @@ TEST_F(ReaderTest, SetsPropertiesInStoredOrderFillsFieldsBindsHandlersThenLoaded
     ASSERT_EQ(form->pings.size(), 1u);
     EXPECT_EQ(form->pings[0], form->Part1);
     EXPECT_EQ(Log(), (std::vector<std::string>{"set Part1.Value", "set Part1.Text", "set Part1.OnPing",
-                                                "set Part2.Flag", "set Part2.Link", "loaded Form1",
-                                                "loaded Part1", "loaded Part2 link=Part1"}));
+                                               "set Part2.Flag", "set Part2.Link", "loaded Form1",
+                                               "loaded Part1", "loaded Part2 link=Part1"}));
     EXPECT_FALSE(form->Part2->InState(csLoading));
     EXPECT_FALSE(form->Part2->InState(csFixups));
 }
@@ -195,7 +195,7 @@ TEST_F(ReaderTest, CrossContainerReferenceWaitsForItsContainerThenResolvesBefore
     EXPECT_FALSE(form->Part1->InState(csFixups));
     // resolved before anything of the module hears that loading has finished
     EXPECT_EQ(Log(), (std::vector<std::string>{"set Source.Value", "set Part1.Link", "loaded DataModule2",
-                                                "loaded Source"}));
+                                               "loaded Source"}));
 
     // destroying the module clears the link that crosses containers
     delete module;

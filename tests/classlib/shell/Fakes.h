@@ -69,7 +69,10 @@ public:
         return &table;
     }
     bool SetProperty(std::string_view name, const TValue& v) override {
-        if (SameText(name, "Caption")) { caption = v.AsString(); return true; }
+        if (SameText(name, "Caption")) {
+            caption = v.AsString();
+            return true;
+        }
         return TComponent::SetProperty(name, v);
     }
     void Loaded() override {

@@ -17,14 +17,14 @@ TEST(ScrollBars, AppearOnlyWhereTheClientIsSmallerThanTheExtent) {
     };
     const Case cases[] = {
         {688, 446, 0, 0, false, false, 688, 446, 0, 0},
-        {621, 446, 0, 0, false, false, 621, 446, 0, 0},   // edge: exactly the extent
+        {621, 446, 0, 0, false, false, 621, 446, 0, 0},  // edge: exactly the extent
         {620, 446, 0, 0, true, false, 620, 430, 0, 0},
         {600, 446, 50, 0, true, false, 600, 430, 21, 0},  // position clamped to extent - client
         {688, 45, 0, 9, false, true, 672, 45, 0, 1},
-        {621, 45, 0, 0, true, true, 605, 29, 0, 0},       // the vertical bar makes the horizontal one needed
+        {621, 45, 0, 0, true, true, 605, 29, 0, 0},  // the vertical bar makes the horizontal one needed
         {636, 61, 0, 0, false, false, 636, 61, 0, 0},
         {636, 45, 0, 0, true, true, 620, 29, 0, 0},
-        {700, 500, 30, 30, false, false, 700, 500, 0, 0}, // a bar that goes away returns to 0
+        {700, 500, 30, 30, false, false, 700, 500, 0, 0},  // a bar that goes away returns to 0
     };
     for (const Case& c : cases) {
         scroll::Bars b = scroll::Compute(c.w, c.h, 621, 46, c.posX, c.posY, kBar, kBar);
@@ -59,8 +59,8 @@ TEST(WholeRows, HeightIsBorderPlusWholeRowsAtLeastOne) {
     EXPECT_EQ(scroll::WholeRowsHeight(446, 4, 13), 446);  // 34 rows
     EXPECT_EQ(scroll::WholeRowsHeight(458, 4, 13), 446);
     EXPECT_EQ(scroll::WholeRowsHeight(459, 4, 13), 459);
-    EXPECT_EQ(scroll::WholeRowsHeight(46, 4, 13), 43);    // 3 rows
-    EXPECT_EQ(scroll::WholeRowsHeight(10, 4, 13), 17);    // at least one row
+    EXPECT_EQ(scroll::WholeRowsHeight(46, 4, 13), 43);  // 3 rows
+    EXPECT_EQ(scroll::WholeRowsHeight(10, 4, 13), 17);  // at least one row
     EXPECT_EQ(scroll::WholeRowsHeight(-5, 4, 13), 17);
     EXPECT_EQ(scroll::WholeRowsHeight(446, 4, 16), 436);
 }
@@ -68,17 +68,17 @@ TEST(WholeRows, HeightIsBorderPlusWholeRowsAtLeastOne) {
 TEST(Scaling, MulDivRoundsHalfAwayFromZero) {
     EXPECT_EQ(scroll::MulDiv(-11, 120, 96), -14);  // -13.75
     EXPECT_EQ(scroll::MulDiv(-11, 96, 96), -11);
-    EXPECT_EQ(scroll::MulDiv(5, 3, 2), 8);         // 7.5
+    EXPECT_EQ(scroll::MulDiv(5, 3, 2), 8);  // 7.5
     EXPECT_EQ(scroll::MulDiv(-5, 3, 2), -8);
     EXPECT_EQ(scroll::MulDiv(1, 1, 0), -1);
 }
 
 TEST(Scaling, EdgesScaleAndSizesFollow) {
     scroll::Rect4 r = scroll::ScaleBounds({368, 16, 253, 30}, 16, 13);
-    EXPECT_EQ(r.left, 453);   // 452.9
-    EXPECT_EQ(r.top, 20);     // 19.7
-    EXPECT_EQ(r.width, 764 - 453);   // right 621*16/13 = 764.3
-    EXPECT_EQ(r.height, 57 - 20);    // bottom 46*16/13 = 56.6
+    EXPECT_EQ(r.left, 453);         // 452.9
+    EXPECT_EQ(r.top, 20);           // 19.7
+    EXPECT_EQ(r.width, 764 - 453);  // right 621*16/13 = 764.3
+    EXPECT_EQ(r.height, 57 - 20);   // bottom 46*16/13 = 56.6
     r = scroll::ScaleBounds({280, 16, 75, 25}, 13, 13);
     EXPECT_EQ(r.left, 280);
     EXPECT_EQ(r.width, 75);

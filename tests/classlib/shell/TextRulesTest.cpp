@@ -44,10 +44,10 @@ TEST(Period, LoopBoxAddsOneOnlyAfterACharacterThatSortsAfterThePoint) {
         {"", ""},
         {"File not found", "File not found."},
         {"Done.", "Done."},
-        {"Stop!", "Stop!"},            // '!' sorts before '.'
+        {"Stop!", "Stop!"},  // '!' sorts before '.'
         {"Code -", "Code -"},
-        {"(x)", "(x)"},                // ')' sorts before '.'
-        {"Error 42", "Error 42."},     // digits sort after '.'
+        {"(x)", "(x)"},             // ')' sorts before '.'
+        {"Error 42", "Error 42."},  // digits sort after '.'
         {"path/", "path/."},
         {"\xCE\xF8\xE8\xE1\xEA\xE0", "\xCE\xF8\xE8\xE1\xEA\xE0."},  // 8-bit letters count as after
     };

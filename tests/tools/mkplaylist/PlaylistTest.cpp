@@ -150,7 +150,9 @@ public:
     std::vector<std::pair<std::string, std::string>> states;  // (table, index) after each change
 
     bool Exists(const std::string& p) override { return files.count(p) > 0; }
-    bool Remove(const std::string& p, std::string& error) override { return Change(error, [&] { files.erase(p); }); }
+    bool Remove(const std::string& p, std::string& error) override {
+        return Change(error, [&] { files.erase(p); });
+    }
     bool Rename(const std::string& from, const std::string& to, std::string& error) override {
         return Change(error, [&] {
             files[to] = files[from];
@@ -183,11 +185,13 @@ TEST(Replace, EveryStepLeavesATableWithItsOwnIndexOrNone) {
         const Replaced r = ReplaceTable(fs, names, error);
         for (const auto& [table, index] : fs.states)
             EXPECT_TRUE(index == "none" || index == table) << table << " with index " << index;
-        const Replaced expected = failAt < 0 ? Replaced::kDone : failAt < 3 ? Replaced::kNothing : Replaced::kTableWithoutIndex;
+        const Replaced expected = failAt < 0 ? Replaced::kDone : failAt < 3 ? Replaced::kNothing
+                                                                            : Replaced::kTableWithoutIndex;
         EXPECT_EQ(r, expected) << error;
         EXPECT_EQ(fs.files["PL.DB"], failAt < 0 || failAt == 3 ? "new" : "old");
-        const char* said = failAt == 0 ? "the old table is unchanged"
-                           : failAt == 1 || failAt == 2 ? "the old table is in place, without its index" : "";
+        const char* said = failAt == 0                  ? "the old table is unchanged"
+                           : failAt == 1 || failAt == 2 ? "the old table is in place, without its index"
+                                                        : "";
         EXPECT_NE(error.find(said), std::string::npos) << error;
     }
 }

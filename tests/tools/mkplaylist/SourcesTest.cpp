@@ -22,8 +22,14 @@ TEST(ListText, ByteOrderMarksThenUtf8ThenTheListsCodePage) {
         std::string expected;
     };
     const Case cases[] = {
-        {"UTF-8 mark", "\xEF\xBB\xBF" "a\xC3\xA9", false, "a\xC3\xA9"},
-        {"UTF-16LE mark", std::string("\xFF\xFE" "a\0\x1A\x04", 6), false, "a\xD0\x9A"},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "a\xC3\xA9",
+         false, "a\xC3\xA9"},
+        {"UTF-16LE mark", std::string("\xFF\xFE"
+                                      "a\0\x1A\x04",
+                                      6),
+         false, "a\xD0\x9A"},
         {"UTF-16BE mark", std::string("\xFE\xFF\0a\x04\x1A", 6), false, "a\xD0\x9A"},
         {"valid UTF-8 without a mark", "\xD0\x9A", false, "\xD0\x9A"},
         {"8-bit text", "\xCA\xE8\xED\xEE", false, "legacy:\xCA\xE8\xED\xEE"},
@@ -44,8 +50,8 @@ TEST(M3u, EntriesWithTheirExtinfTitles) {
         "# a comment\n"
         "#EXTINF:-1 tvg-name=\"a, b\" group=\"x\",Radio, live\n"
         "http://radio.example/stream?x=1\n"
-        "#EXTINF:0\n"            // no comma: no title
-        "  plain.wav  \r"         // a lone CR ends a line too
+        "#EXTINF:0\n"      // no comma: no title
+        "  plain.wav  \r"  // a lone CR ends a line too
         "#EXTGRP:ignored\n"
         "last.ogg";
     std::vector<ListEntry> e;
@@ -83,12 +89,9 @@ struct TableCase {
 
 TEST(TitleTable, RowsHeadersKeysAndErrors) {
     const TableCase cases[] = {
-        {"one title a row", "Песня\nHello, World\n\n\"Quoted, \"\"x\"\"\"\n", false,
-         {{{}, "Песня", "", 1}, {{}, "Hello, World", "", 2}, {{}, "Quoted, \"x\"", "", 4}}, ""},
-        {"keys in the first column", "3,Three\r\n-1,Minus, one\r\n", false,
-         {{3, "Three", "", 1}, {-1, "Minus, one", "", 2}}, ""},
-        {"a header names the columns", "Path;Nom;Track;Other\r\na.mp3;7;Seven;x\r\n;8;\"Eight\r\nlines\";y\r\n", false,
-         {{7, "Seven", "a.mp3", 2}, {8, "Eight lines", "", 3}}, ""},
+        {"one title a row", "Песня\nHello, World\n\n\"Quoted, \"\"x\"\"\"\n", false, {{{}, "Песня", "", 1}, {{}, "Hello, World", "", 2}, {{}, "Quoted, \"x\"", "", 4}}, ""},
+        {"keys in the first column", "3,Three\r\n-1,Minus, one\r\n", false, {{3, "Three", "", 1}, {-1, "Minus, one", "", 2}}, ""},
+        {"a header names the columns", "Path;Nom;Track;Other\r\na.mp3;7;Seven;x\r\n;8;\"Eight\r\nlines\";y\r\n", false, {{7, "Seven", "a.mp3", 2}, {8, "Eight lines", "", 3}}, ""},
         {"tabs, no quoting", "track\tnom\n\"Q\"\t2\n", true, {{2, "\"Q\"", "", 2}}, ""},
         {"a header without keys", "TRACK\nOne\nTwo\n", true, {{{}, "One", "", 2}, {{}, "Two", "", 3}}, ""},
         {"keyed, then not", "1,One\nTwo\n", false, {}, "line 2: no key in the first column, but line 1 has one"},
@@ -119,7 +122,10 @@ TEST(TitleTable, RowsHeadersKeysAndErrors) {
 
 TEST(Text, CleaningDropsControlsAndTrims) {
     EXPECT_EQ(CleanText("  a\tb\x01\x7F c\xC2\x85  "), "a b c");
-    EXPECT_EQ(CleanText("\xFF" "ok"), "\xEF\xBF\xBD" "ok");
+    EXPECT_EQ(CleanText("\xFF"
+                        "ok"),
+              "\xEF\xBF\xBD"
+              "ok");
     EXPECT_EQ(CleanText("\xD0\x9A\xD0\x9A", 3), "\xD0\x9A") << "cut at a character";
     EXPECT_EQ(Utf16ToUtf8(std::string("\x3D\xD8\x00\xDE\x00\xD8", 6), false), "\xF0\x9F\x98\x80\xEF\xBF\xBD")
         << "a surrogate pair, then a lone surrogate";

@@ -149,9 +149,13 @@ std::vector<Case> Cases() {
                  "Song", "Band"});
     c.push_back({"2.3 UTF-16 with BOM, values after the first ignored",
                  Id3(3, Frame(3, "TIT2", "\x01" + bomLe + Utf16("Калинка", false) + std::string(2, '\0') + bomLe + Utf16("x", false)) +
-                            Frame(3, "TPE1", "\x01" + bomBe + Utf16("Хор", true))) + audio,
+                            Frame(3, "TPE1", "\x01" + bomBe + Utf16("Хор", true))) +
+                     audio,
                  "Калинка", "Хор"});
-    c.push_back({"2.4 UTF-8, several artists", Id3(4, Frame(4, "TIT2", "\x03Очи чёрные") + Frame(4, "TPE1", std::string("\x03" "A\0B\0", 6))) + audio,
+    c.push_back({"2.4 UTF-8, several artists", Id3(4, Frame(4, "TIT2", "\x03Очи чёрные") + Frame(4, "TPE1", std::string("\x03"
+                                                                                                                        "A\0B\0",
+                                                                                                                        6))) +
+                                                   audio,
                  "Очи чёрные", "A; B"});
     c.push_back({"2.4 UTF-16BE, no BOM", Id3(4, Frame(4, "TIT2", "\x02" + Utf16("Кино", true))) + audio, "Кино", ""});
     c.push_back({"2.2 three-letter frames", Id3(2, Frame(2, "TT2", std::string("\0Old", 4)) + Frame(2, "TP1", std::string("\0Tape", 5))) + audio,
@@ -171,7 +175,9 @@ std::vector<Case> Cases() {
     {
         // a 2.4 writer that stored plain sizes: 256 reads as 128 when taken as syncsafe
         std::string title = "\x03" + std::string(255, 'T');
-        std::string frames = "TIT2" + Be32(256) + std::string(2, '\0') + title + Frame(4, "TPE1", "\x03" "Artist");
+        std::string frames = "TIT2" + Be32(256) + std::string(2, '\0') + title + Frame(4, "TPE1",
+                                                                                       "\x03"
+                                                                                       "Artist");
         c.push_back({"2.4 with plain frame sizes", Id3(4, frames) + audio, std::string(255, 'T'), "Artist"});
     }
     c.push_back({"2.3 extended header", Id3(3, Be32(6) + std::string(6, '\0') + Frame(3, "TIT2", std::string("\0X", 2)), '\x40') + audio, "X", ""});
@@ -253,10 +259,10 @@ TEST(Tags, EveryTruncationReadsWithoutHarm) {
 TEST(Tags, LengthsThatClaimTooMuchAreRefused) {
     const std::string audio(64, '\0');
     const std::vector<std::string> hostile = {
-        Id3(3, "TIT2" + Be32(0xFFFFFFFF) + std::string(2, '\0') + std::string("\0x", 2)),     // frame past the tag
-        std::string("ID3\x04\x00\x00\x7F\x7F\x7F\x7F", 10) + audio,                              // tag past the file
-        Id3(3, Be32(0xFFFFFFF0) + std::string(6, '\0'), '\x40'),                                 // extended header past the tag
-        Wave("LIST" + Le32(0xFFFFFFFF) + "INFO" + audio),                                        // LIST past the file
+        Id3(3, "TIT2" + Be32(0xFFFFFFFF) + std::string(2, '\0') + std::string("\0x", 2)),  // frame past the tag
+        std::string("ID3\x04\x00\x00\x7F\x7F\x7F\x7F", 10) + audio,                        // tag past the file
+        Id3(3, Be32(0xFFFFFFF0) + std::string(6, '\0'), '\x40'),                           // extended header past the tag
+        Wave("LIST" + Le32(0xFFFFFFFF) + "INFO" + audio),                                  // LIST past the file
         "RIFF" + Le32(0xFFFFFFFF) + "WAVE" + "LIST" + Le32(0xFFFFFFFF) + "INFO" + "INAM" + Le32(0xFFFFFFFF),
         OggPage(2, 1, 0, {"\x01vorbis"}) + OggPage(0, 1, 1, {"\x03vorbis" + Le32(0xFFFFFFFF) + "v"}),
         OggPage(2, 1, 0, {"\x01vorbis"}) + OggPage(0, 1, 1, {"\x03vorbis" + Le32(0) + Le32(0xFFFFFFFF) + Le32(5) + "a"}),

@@ -166,7 +166,7 @@ TEST(TableDumpText, CodePagesToUtf8) {
         {0, "caf\xE9", "café"},
         {1251, "plain ASCII", "plain ASCII"},
         {1251, "\x98", "\xEF\xBF\xBD"},  // no character in the page
-        {932, "\x82\xA0 ok", "あ ok"},  // a double-byte page goes through whole-text conversion
+        {932, "\x82\xA0 ok", "あ ok"},   // a double-byte page goes through whole-text conversion
     };
     for (const Case& c : cases) {
         TextConverter conv(c.codePage, kUtf8);

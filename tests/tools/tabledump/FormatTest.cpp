@@ -44,7 +44,7 @@ TEST(TableDumpFormat, TimesAndTimestamps) {
         {(9 * 3600 + 5 * 60 + 7) * 1000, "09:05:07"},
         {250, "00:00:00.250"},
         {86399999, "23:59:59.999"},
-        {100 * 3600000LL, "100:00:00"},   // not a time of day, still shown as it is
+        {100 * 3600000LL, "100:00:00"},  // not a time of day, still shown as it is
         {-1000, "-00:00:01"},
     };
     for (const auto& [ms, text] : times)
@@ -91,8 +91,12 @@ TEST(TableDumpFormat, Numbers) {
 
 TEST(TableDumpFormat, BcdKeepsItsLeadingZero) {
     const std::pair<const char*, const char*> cases[] = {
-        {"0.123", "0.123"}, {".5000", "0.5000"}, {"-.25", "-0.25"}, {"-12.500", "-12.500"},
-        {"7", "7"},         {"-7", "-7"},
+        {"0.123", "0.123"},
+        {".5000", "0.5000"},
+        {"-.25", "-0.25"},
+        {"-12.500", "-12.500"},
+        {"7", "7"},
+        {"-7", "-7"},
     };
     for (const auto& [engine, shown] : cases)
         EXPECT_EQ(Out([&](std::string& s) { format::Bcd(s, engine); }), shown) << engine;
@@ -100,8 +104,13 @@ TEST(TableDumpFormat, BcdKeepsItsLeadingZero) {
 
 TEST(TableDumpFormat, BinaryAsHexAndBase64) {
     const std::pair<std::string, const char*> base64[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {std::string("\x00\xFF\x10", 3), "AP8Q"}, {"\x01\xAB\xFF", "Aav/"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {std::string("\x00\xFF\x10", 3), "AP8Q"},
+        {"\x01\xAB\xFF", "Aav/"},
     };
     for (const auto& [bytes, text] : base64)
         EXPECT_EQ(Out([&](std::string& s) { format::Base64(s, bytes); }), text) << text;
