@@ -76,8 +76,15 @@ for _ in $(seq $((200 * WT_TIME_FACTOR))); do
 done
 shot=$build/player-screenshot.png
 if [ -n "$win" ]; then
-    sleep "$WT_TIME_FACTOR"   # time to paint
-    import -window root "$shot" 2>/dev/null
+    # painted once two looks at the screen, a moment apart, agree (bounded)
+    last=""
+    for _ in $(seq $((20 * WT_TIME_FACTOR))); do
+        sleep 0.25
+        import -window root "$shot" 2>/dev/null
+        now=$(md5sum <"$shot" 2>/dev/null)
+        [ -n "$last" ] && [ "$now" = "$last" ] && break
+        last=$now
+    done
     eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null)"
     # crop to the window with its frame (wine draws the frame inside an unmanaged X window)
     [ -n "${WIDTH:-}" ] && convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot" 2>/dev/null
