@@ -194,7 +194,7 @@ DBE_API dbe_status DBE_CALL dbe_table_open(dbe_database db, const char* name, co
             return s;
         }
         const bool wantWrite = (flags & DBE_OPEN_READ_ONLY) == 0;
-        if (wantWrite && (opened.readOnly || table->header().writeProtected))
+        if (wantWrite && (table->header().writeProtected || dbe::WritingRefused(where.paths.data)))
             return Fail(DBE_E_READ_ONLY, "File: " + where.shown);
 
         auto c = std::make_unique<CursorObject>();

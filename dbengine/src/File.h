@@ -32,7 +32,6 @@ private:
 
 struct OpenedFile {
     std::unique_ptr<IFile> file;
-    bool readOnly = false;  // the file or its medium does not allow writing
 };
 
 // Opens an existing file for reading, shared with other programs. Answers DBE_E_NO_SUCH_TABLE,
@@ -41,6 +40,10 @@ struct OpenedFile {
 // `shown` (if not empty) is the name used in error contexts.
 Status OpenForReading(const std::string& path, OpenedFile& out,
                       Status notFound = DBE_E_NO_SUCH_TABLE, const std::string& shown = {});
+
+// True when the file or its medium does not allow writing. Asked only when a caller wants to
+// write: on Windows the medium's flags cost a volume query of a millisecond or more.
+bool WritingRefused(const std::string& path);
 
 // The process's current directory, for error contexts; "" when unknown.
 std::string CurrentDirectory();

@@ -93,10 +93,15 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
         ::close(fd);
         return Fail(DBE_E_LOCKED, "File: " + name);
     }
-    // No write bit for anyone counts as the read-only attribute (root would pass access()).
-    out.readOnly = (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
     out.file = std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
     return DBE_OK;
+}
+
+bool WritingRefused(const std::string& path) {
+    struct stat st {};
+    // No write bit for anyone counts as the read-only attribute (root would pass access()).
+    const bool noWriteBit = ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+    return noWriteBit || ::access(path.c_str(), W_OK) != 0;
 }
 
 std::string CurrentDirectory() {

@@ -82,16 +82,19 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
         CloseHandle(h);
         return Fail(DBE_E_IO, "File: " + name);
     }
+    out.file = std::make_unique<Win32File>(h, static_cast<uint64_t>(size.QuadPart));
+    return DBE_OK;
+}
+
+bool WritingRefused(const std::string& path) {
     DWORD attrs = GetFileAttributesA(path.c_str());
-    out.readOnly = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) return true;
     // A read-only medium counts as a read-only file.
     char volume[MAX_PATH + 1];
     DWORD flags = 0;
-    if (!out.readOnly && GetVolumePathNameA(path.c_str(), volume, sizeof volume) &&
-        GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
-        out.readOnly = (flags & FILE_READ_ONLY_VOLUME) != 0;
-    out.file = std::make_unique<Win32File>(h, static_cast<uint64_t>(size.QuadPart));
-    return DBE_OK;
+    return GetVolumePathNameA(path.c_str(), volume, sizeof volume) &&
+           GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
 
 std::string CurrentDirectory() {
