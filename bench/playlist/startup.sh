@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up benchmark under Wine: time from process start to the painted main window (nothing
-# left to paint in it or in its controls), median and fastest of RUNS alternating runs, of
+# left to paint in it or in its controls), median and fastest of RUNS alternating runs, of the
+# programs stripped as a release ships them:
 #  - a bare Win32 window program (bench/playlist/barewin.cpp, same toolchain and flags) beside
 #    Player.exe on the sample PL.DB, and their ratio (target <= 1.15);
 #  - Player.exe with a 10-record and a 1,000,000-record PL.DB, and their ratio (target <= 1.05);
@@ -36,6 +37,9 @@ fi
 work=$(mktemp -d /tmp/playlist-bench.XXXXXX)
 trap 'rm -rf "$work"; [ -n "$own_wine" ] && wt_down' EXIT
 cp "$win/app/Player.exe" "$win/app/dbengine.dll" "$barewin" "$work/"
+# Stripped as a release ships them (the bare program too): the loader reads less of each file.
+strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$win/CMakeCache.txt")
+"${strip:-strip}" --strip-all "$work/Player.exe" "$work/dbengine.dll" "$work/barewin.exe"
 mkdir -p "$work/sample" "$work/small" "$work/large"
 cp "$root/samples/PL.DB" "$root/samples/PL.PX" "$work/sample/"
 "$benchtable" "$work/small/PL.DB" 10 --index --seconds --block-kib 4

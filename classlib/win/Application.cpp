@@ -23,14 +23,21 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     HINSTANCE inst = GetModuleHandleA(nullptr);
     m_icon = LoadIconA(inst, "MAINICON");
     if (!m_icon) m_icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    const int sm = GetSystemMetrics(SM_CXSMICON), smy = GetSystemMetrics(SM_CYSMICON);
+    m_smallIcon = static_cast<HICON>(LoadImageA(inst, "MAINICON", IMAGE_ICON, sm, smy, LR_SHARED));
+    if (!m_smallIcon)
+        m_smallIcon = static_cast<HICON>(
+            LoadImageA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION), IMAGE_ICON, sm, smy, LR_SHARED));
 
-    WNDCLASSA wc{};
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = AppWndProc;
     wc.hInstance = inst;
     wc.hIcon = m_icon;
+    wc.hIconSm = m_smallIcon;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = kAppClass;
-    RegisterClassA(&wc);
+    RegisterClassExA(&wc);
     // Zero-size window in the middle of the screen: it only carries the task-bar button.
     int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;
     m_handle = CreateWindowExA(0, kAppClass, m_title.c_str(),

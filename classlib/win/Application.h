@@ -41,6 +41,7 @@ public:
     const std::string& Title() const { return m_title; }
     HWND Handle() const { return m_handle; }
     HICON Icon() const { return m_icon; }
+    HICON SmallIcon() const { return m_smallIcon; }
     TForm* MainForm() const { return m_mainForm; }
     bool ShowMainForm() const { return m_showMainForm; }
 
@@ -67,6 +68,7 @@ private:
 
     HWND m_handle = nullptr;
     HICON m_icon = nullptr;
+    HICON m_smallIcon = nullptr;  // given to window classes, which would otherwise each scale one
     std::string m_title;
     TForm* m_mainForm = nullptr;
     bool m_showMainForm = true;

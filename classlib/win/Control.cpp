@@ -363,22 +363,24 @@ void TWinControl::CreateWnd() {
     auto& procs = ClassProcs();
     auto known = procs.find(p.className);
     if (known == procs.end()) {
-        WNDCLASSA wc{};
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
         WNDPROC fallback = DefWindowProcA;
         if (!p.baseClass.empty()) {
-            if (!GetClassInfoA(nullptr, p.baseClass.c_str(), &wc))
+            if (!GetClassInfoExA(nullptr, p.baseClass.c_str(), &wc))
                 throw EOutOfResources("Cannot find window class " + p.baseClass);
             fallback = wc.lpfnWndProc;
         } else {
             wc.style = p.classStyle;
             wc.hCursor = p.cursor ? p.cursor : LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
             wc.hIcon = p.icon;
+            wc.hIconSm = p.smallIcon;
         }
         wc.hInstance = inst;
         wc.lpfnWndProc = StaticWndProc;
         wc.lpszClassName = p.className.c_str();
         wc.hbrBackground = nullptr;
-        if (!RegisterClassA(&wc)) throw EOutOfResources("Cannot register window class " + p.className);
+        if (!RegisterClassExA(&wc)) throw EOutOfResources("Cannot register window class " + p.className);
         known = procs.emplace(p.className, fallback).first;
     }
     m_defProc = known->second;

@@ -110,6 +110,7 @@ struct TCreateParams {
     UINT classStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     HCURSOR cursor = nullptr;  // default arrow
     HICON icon = nullptr;
+    HICON smallIcon = nullptr;  // none: the system scales `icon`
 };
 
 class TWinControl;

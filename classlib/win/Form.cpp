@@ -46,13 +46,11 @@ void TForm::CreateParams(TCreateParams& p) {
     // Owned by the application's window, which holds the task-bar button.
     p.parent = Application ? Application->Handle() : nullptr;
     p.icon = Application ? Application->Icon() : nullptr;
+    p.smallIcon = Application ? Application->SmallIcon() : nullptr;
 }
 
 void TForm::CreateWnd() {
     TWinControl::CreateWnd();
-    // No icon of its own: the application's, also for WM_GETICON askers.
-    if (Application && Application->Icon())
-        SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application->Icon()));
     UpdateScrollBars();
 }
 
@@ -268,6 +266,14 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
+    case WM_GETICON:
+        // No icon of its own: the application's. Answered here rather than stored with
+        // WM_SETICON, which would make the window system convert the icons a second time.
+        if (LRESULT own = DefaultHandler(msg, wp, lp)) return own;
+        if (!Application) return 0;
+        if (wp == ICON_BIG) return reinterpret_cast<LRESULT>(Application->Icon());
+        if (wp == ICON_SMALL2) return reinterpret_cast<LRESULT>(Application->SmallIcon());
+        return 0;
     case WM_CLOSE:
         Close();
         return 0;

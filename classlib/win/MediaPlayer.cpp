@@ -224,9 +224,18 @@ void TMediaPlayer::DrawButton(HDC dc, int index, TMPBtnType button) {
         // greyed: embossed, highlight one pixel down-right under the shadow-coloured glyph
         int off = pass == 0 ? 1 : 0;
         COLORREF c = !usable ? (pass == 0 ? light : shadow) : ink;
+        // one fill per run of set pixels in a row, not one call per pixel
         for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x)
-                if (g.At(x, y)) SetPixelV(dc, gx + x + off, gy + y + off, c);
+            for (int x = 0; x < g.width;) {
+                if (!g.At(x, y)) {
+                    ++x;
+                    continue;
+                }
+                int end = x + 1;
+                while (end < g.width && g.At(end, y)) ++end;
+                FillSolid(dc, {gx + x + off, gy + y + off, gx + end + off, gy + y + 1 + off}, c);
+                x = end;
+            }
     }
 
     if (Focused() && m_logic.FocusedButton() == button) {

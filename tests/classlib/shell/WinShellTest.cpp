@@ -135,6 +135,9 @@ TEST_F(WinShell, CreateFormSetsTheReferenceFirstAndMakesTheFirstFormTheHiddenMai
     // no icon of its own: the application's
     EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(TestForm->Handle(), GCLP_HICON)), Application->Icon());
     EXPECT_NE(Application->Icon(), nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(TestForm->Handle(), WM_GETICON, ICON_BIG, 0)), Application->Icon());
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(TestForm->Handle(), GCLP_HICONSM)), Application->SmallIcon());
+    EXPECT_NE(Application->SmallIcon(), nullptr);
     EXPECT_EQ(Screen->FormCount(), 1);
     ASSERT_NE(TestForm->B, nullptr);
     EXPECT_EQ(GetParent(TestForm->B->Handle()), TestForm->Handle());
