@@ -1,8 +1,9 @@
 // Engine benchmark: prints figures, is not a test. Build it in a Release tree without sanitizers.
 //
 // Tables of 70-byte records (Nom long key, Track alpha 60, Len short, Added date) with their
-// primary index: 10k, 100k and 1M records in 2 KiB blocks, 5M records in 8 KiB blocks (the
-// smallest block that holds them in 65,535 blocks). Generated once into the data directory.
+// primary index, each in the smallest block that holds it (the index numbers blocks up to 32,767):
+// 10k and 100k records in 2 KiB blocks, 1M in 4 KiB, 5M in 16 KiB. Generated once into the data
+// directory.
 //
 // For each: open + first 34 records and last 34 records (medians); a full scan with every field
 // decoded, record by record, by batch fetch and (when the engine has it) by bulk read, each
@@ -96,7 +97,14 @@ long PeakRssKiB() {
     return ru.ru_maxrss;
 }
 
-int BlockKiB(long records) { return records > 1900000 ? 8 : 2; }
+constexpr long kRecordBytes = 70;
+constexpr long kMaxIndexedBlocks = 32767;  // the primary index stores block numbers as shorts
+
+int BlockKiB(long records) {
+    int kib = 2;
+    while (kib < 32 && (kib * 1024L - 6) / kRecordBytes * kMaxIndexedBlocks < records) kib *= 2;
+    return kib;
+}
 
 std::string MakeTable(const std::string& dir, long records) {
     const std::string base = dir + "/T" + std::to_string(records);
