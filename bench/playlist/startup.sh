@@ -29,6 +29,15 @@ openreads=$native/bench/playlist/plbench_openreads
 for f in "$win/app/Player.exe" "$win/app/dbengine.dll" "$plstart" "$barewin" "$benchtable" "$openreads"; do
   [ -e "$f" ] || { echo "startup.sh: missing $f (build both trees first)" >&2; exit 2; }
 done
+# The prefix runs the tree's kind of programs, whatever this kernel would pick by itself.
+if [ -z "${WT_ARCH:-}" ]; then
+  pe=$(od -An -tu4 -j60 -N4 "$win/app/Player.exe" | tr -d ' ')
+  if [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$win/app/Player.exe" | tr -d ' ')" = 8664 ]; then
+    export WT_ARCH=win64
+  else
+    export WT_ARCH=win32
+  fi
+fi
 own_wine=
 if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
   wt_up >/dev/null 2>&1
@@ -88,6 +97,10 @@ ratio Player/bare "$p_ms" "$b_ms" "$p_min" "$b_min" 1.15
 # Each Player run next to the bare run just before it: the machine's load moves both alike.
 paired=$(paste -d' ' <(col sample 1) <(col bare 1) | awk '{print $1 / $2}' | median)
 printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$paired"
+# The same pairs as a difference: what Player adds to a bare window in milliseconds, which
+# moves less than the ratio between machines whose bare start-up differs.
+extra=$(paste -d' ' <(col sample 1) <(col bare 1) | awk '{print $1 - $2}' | median)
+printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$extra"
 line "Player.exe, PL.DB with        10 records ($(size small))" "$s_ms" "$s_min"
 line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$l_ms" "$l_min"
 ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
