@@ -31,12 +31,9 @@ for f in "$win/app/Player.exe" "$win/app/dbengine.dll" "$plstart" "$barewin" "$b
 done
 # The prefix runs the tree's kind of programs, whatever this kernel would pick by itself.
 if [ -z "${WT_ARCH:-}" ]; then
-  pe=$(od -An -tu4 -j60 -N4 "$win/app/Player.exe" | tr -d ' ')
-  if [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$win/app/Player.exe" | tr -d ' ')" = 8664 ]; then
-    export WT_ARCH=win64
-  else
-    export WT_ARCH=win32
-  fi
+  WT_ARCH=win64
+  i686-w64-mingw32-objdump -f "$win/app/Player.exe" 2>/dev/null | grep -q 'file format pei-i386' && WT_ARCH=win32
+  export WT_ARCH
 fi
 own_wine=
 if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
