@@ -100,6 +100,10 @@ void TApplication::Run() {
         } else {
             ShowWindow(m_handle, SW_SHOWNOACTIVATE);
             m_mainForm->Show();
+            // Painted now, before the first message is taken: showing the window queues the window
+            // system's focus events, whose handling (input method set-up under Wine, some 10 ms)
+            // would otherwise run before the paint messages, which come last.
+            UpdateWindow(m_mainForm->Handle());
         }
     }
     while (!m_terminated) {
