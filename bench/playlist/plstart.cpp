@@ -1,9 +1,8 @@
 // plstart EXE [TITLE]: starts EXE, measures the time until its window TITLE (default "Form1")
-// is visible and until it is painted (nothing left to paint in it or in any window inside it),
-// then reads the process's peak memory and bytes read, closes the window and waits for the
-// exit. Prints one line:
-//   startup_ms=<painted> shown_ms=... peak_working_set_kib=... peak_private_kib=... read_bytes=...
-//   exit=...
+// is visible and painted (nothing left to paint in it or in any window inside it), then reads
+// the process's peak memory and bytes read, closes the window and waits for the exit. Prints
+// one line:
+//   startup_ms=<painted> peak_working_set_kib=... peak_private_kib=... read_bytes=... exit=...
 #include <windows.h>
 #include <psapi.h>
 
@@ -50,6 +49,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     HWND w = nullptr;
+    // Nothing to look at before the program first waits for input: its window is painted by
+    // then or soon after. Polling from the start would load the window system (every poll asks
+    // it for every top-level window) while the program starts, the more so the more windows it has.
+    WaitForInputIdle(pi.hProcess, 30000);
     for (;;) {
         if (!shown.QuadPart) {
             w = FindWindowA(nullptr, title);
@@ -76,9 +79,9 @@ int main(int argc, char** argv) {
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     std::printf(
-        "startup_ms=%.1f shown_ms=%.1f peak_working_set_kib=%lu peak_private_kib=%lu "
+        "startup_ms=%.1f peak_working_set_kib=%lu peak_private_kib=%lu "
         "read_bytes=%llu exit=%lu\n",
-        Millis(t0, painted, freq), Millis(t0, shown, freq), static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024),
+        Millis(t0, painted, freq), static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024),
         static_cast<unsigned long>(pmc.PeakPagefileUsage / 1024),
         static_cast<unsigned long long>(io.ReadTransferCount), code);
     CloseHandle(pi.hThread);

@@ -3,8 +3,10 @@
 # left to paint in it or in its controls), median and fastest of RUNS alternating runs, of the
 # programs stripped as a release ships them:
 #  - a bare Win32 window program (bench/playlist/barewin.cpp, same toolchain and flags) beside
-#    Player.exe on the sample PL.DB, and their ratio (target <= 1.15);
-#  - Player.exe with a 10-record and a 1,000,000-record PL.DB, and their ratio (target <= 1.05);
+#    Player.exe on the sample PL.DB, and their ratio (target <= 1.15), idle and again with one
+#    core kept busy;
+#  - Player.exe with a 10-record and a 1,000,000-record PL.DB, and their ratio (target <= 1.05),
+#    likewise;
 # the peak memory of each (target: the large table at most 2 MiB above the small one), and the
 # bytes read while the table opens (natively, the same class library and engine).
 # Usage: bench/playlist/startup.sh [WIN_BUILD_DIR] [NATIVE_BUILD_DIR] [RUNS]
@@ -41,7 +43,8 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
   own_wine=1
 fi
 work=$(mktemp -d /tmp/playlist-bench.XXXXXX)
-trap 'rm -rf "$work"; [ -n "$own_wine" ] && wt_down' EXIT
+busy=
+trap '[ -n "$busy" ] && kill "$busy"; rm -rf "$work"; [ -n "$own_wine" ] && wt_down' EXIT
 cp "$win/app/Player.exe" "$win/app/dbengine.dll" "$barewin" "$work/"
 # Stripped as a release ships them (the bare program too): the loader reads less of each file.
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$win/CMakeCache.txt")
@@ -70,6 +73,18 @@ for s in "${subjects[@]}"; do : >"$work/$s.txt"; done
 for _ in $(seq "$runs"); do
   for s in "${subjects[@]}"; do run "$s" >>"$work/$s.txt"; done
 done
+# The same runs again with one core kept busy. On a virtual machine an idle CPU is slow to wake,
+# and start-up, a chain of short waits on the wine server and the X server, pays that at every
+# wait: idle runs are slower, spread wider and weigh each window operation more. A busy core
+# keeps the CPUs awake and shows what the programs themselves cost, run to run within a millisecond.
+bash -c 'while :; do :; done' &
+busy=$!
+for s in "${subjects[@]}"; do : >"$work/busy-$s.txt"; done
+for _ in $(seq "$runs"); do
+  for s in "${subjects[@]}"; do run "$s" >>"$work/busy-$s.txt"; done
+done
+kill "$busy"
+busy=
 b_ms=$(col bare 1 | median); p_ms=$(col sample 1 | median)
 b_min=$(col bare 1 | fastest); p_min=$(col sample 1 | fastest)
 s_ms=$(col small 1 | median); l_ms=$(col large 1 | median)
@@ -98,9 +113,19 @@ printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$
 # moves less than the ratio between machines whose bare start-up differs.
 extra=$(paste -d' ' <(col sample 1) <(col bare 1) | awk '{print $1 - $2}' | median)
 printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$extra"
+echo "  with one core kept busy (steadier where idle CPUs are slow to wake, as on virtual machines):"
+kb_ms=$(col busy-bare 1 | median); kp_ms=$(col busy-sample 1 | median)
+kb_min=$(col busy-bare 1 | fastest); kp_min=$(col busy-sample 1 | fastest)
+line "  bare Win32 window program" "$kb_ms" "$kb_min"
+line "  Player.exe, sample PL.DB" "$kp_ms" "$kp_min"
+ratio "Player/bare, one core busy" "$kp_ms" "$kb_ms" "$kp_min" "$kb_min" 1.15
+extra=$(paste -d' ' <(col busy-sample 1) <(col busy-bare 1) | awk '{print $1 - $2}' | median)
+printf '  Player - bare of each pair of neighbouring runs, one core busy: %+.1f ms median\n' "$extra"
 line "Player.exe, PL.DB with        10 records ($(size small))" "$s_ms" "$s_min"
 line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$l_ms" "$l_min"
 ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
+ratio "large/small, one core busy" "$(col busy-large 1 | median)" "$(col busy-small 1 | median)" \
+  "$(col busy-large 1 | fastest)" "$(col busy-small 1 | fastest)" 1.05
 echo "Peak memory (highest of the runs):"
 printf '  bare program: working set %6d KiB, private %6d KiB\n' "$b_ws" "$b_pv"
 printf '  sample PL.DB: working set %6d KiB, private %6d KiB\n' "$p_ws" "$p_pv"
