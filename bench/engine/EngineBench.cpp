@@ -1,9 +1,9 @@
 // Engine benchmark: prints figures, is not a test. Build it in a Release tree without sanitizers.
 //
 // Tables of 70-byte records (Nom long key, Track alpha 60, Len short, Added date) with their
-// primary index, each in the smallest block that holds it (the index numbers blocks up to 32,767):
-// 10k and 100k records in 2 KiB blocks, 1M in 4 KiB, 5M in 16 KiB. Generated once into the data
-// directory.
+// primary index, each in the smallest block that holds it (the index numbers blocks up to 32,767,
+// the writer says what fits): 10k and 100k records in 2 KiB blocks, 1M in 4 KiB, 5M in 16 KiB.
+// Generated once into the data directory.
 //
 // For each: open + first 34 records and last 34 records (medians); a full scan with every field
 // decoded, record by record, by batch fetch and (when the engine has it) by bulk read, each
@@ -97,31 +97,40 @@ long PeakRssKiB() {
     return ru.ru_maxrss;
 }
 
-constexpr long kRecordBytes = 70;
-constexpr long kMaxIndexedBlocks = 32767;  // the primary index stores block numbers as shorts
+// The tables' fields, key and primary index (rows are added by MakeTable).
+fixtures::TableSpec Shape() {
+    fixtures::TableSpec t;
+    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Len", 'S'}, {"Added", 'D'}};
+    t.keyFields = 1;
+    return t;
+}
 
+fixtures::OwnLayout WithIndex() {
+    fixtures::OwnLayout layout;
+    layout.primaryIndex = true;
+    return layout;
+}
+
+// The smallest block, from 2 KiB up, in which the table writer can hold `records`.
 int BlockKiB(long records) {
-    int kib = 2;
-    while (kib < 32 && (kib * 1024L - 6) / kRecordBytes * kMaxIndexedBlocks < records) kib *= 2;
-    return kib;
+    fixtures::TableSpec t = Shape();
+    for (t.blockKiB = 2; t.blockKiB < 32; t.blockKiB *= 2)
+        if (fixtures::OwnTableCapacity(t, WithIndex()) >= static_cast<uint64_t>(records)) break;
+    return t.blockKiB;
 }
 
 std::string MakeTable(const std::string& dir, long records) {
     const std::string base = dir + "/T" + std::to_string(records);
     if (fs::exists(base + ".DB") && fs::exists(base + ".PX")) return base + ".DB";
-    std::fprintf(stderr, "writing %s.DB ...\n", base.c_str());
-    fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Len", 'S'}, {"Added", 'D'}};
-    t.keyFields = 1;
+    fixtures::TableSpec t = Shape();
     t.blockKiB = BlockKiB(records);
+    std::fprintf(stderr, "writing %s.DB in %d KiB blocks ...\n", base.c_str(), t.blockKiB);
     t.rows.reserve(static_cast<size_t>(records));
     const int64_t day0 = fixtures::DayNumber(2001, 1, 1);
     for (long i = 1; i <= records; ++i)
         t.rows.push_back({fixtures::Int(i), fixtures::Text("Track number " + std::to_string(i)),
                           fixtures::Int(i % 600), fixtures::Int(day0 + i % 9000)});
-    fixtures::OwnLayout layout;
-    layout.primaryIndex = true;
-    if (!fixtures::WriteOwnTable(base + ".DB", t, layout)) {
+    if (!fixtures::WriteOwnTable(base + ".DB", t, WithIndex())) {
         std::fprintf(stderr, "cannot write %s.DB\n", base.c_str());
         std::exit(1);
     }

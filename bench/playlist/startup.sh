@@ -66,6 +66,8 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 fastest() { sort -n | head -1; }
 highest() { sort -n | tail -1; }
 col() { cut -d' ' -f"$2" "$work/$1.txt"; }
+# Median over neighbouring runs of A OP B (OP: / or -), A's run next to the B run just before it.
+pairs() { paste -d' ' <(col "$1" 1) <(col "$3" 1) | awk "{print \$1 $2 \$2}" | median; }
 
 subjects=(bare sample small large)
 run bare >/dev/null; run small >/dev/null  # warm the wine server and the file cache
@@ -107,20 +109,18 @@ line "bare Win32 window program" "$b_ms" "$b_min"
 line "Player.exe, sample PL.DB ($(size sample))" "$p_ms" "$p_min"
 ratio Player/bare "$p_ms" "$b_ms" "$p_min" "$b_min" 1.15
 # Each Player run next to the bare run just before it: the machine's load moves both alike.
-paired=$(paste -d' ' <(col sample 1) <(col bare 1) | awk '{print $1 / $2}' | median)
-printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$paired"
+printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$(pairs sample / bare)"
 # The same pairs as a difference: what Player adds to a bare window in milliseconds, which
 # moves less than the ratio between machines whose bare start-up differs.
-extra=$(paste -d' ' <(col sample 1) <(col bare 1) | awk '{print $1 - $2}' | median)
-printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$extra"
+printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$(pairs sample - bare)"
 echo "  with one core kept busy (steadier where idle CPUs are slow to wake, as on virtual machines):"
 kb_ms=$(col busy-bare 1 | median); kp_ms=$(col busy-sample 1 | median)
 kb_min=$(col busy-bare 1 | fastest); kp_min=$(col busy-sample 1 | fastest)
 line "  bare Win32 window program" "$kb_ms" "$kb_min"
 line "  Player.exe, sample PL.DB" "$kp_ms" "$kp_min"
 ratio "Player/bare, one core busy" "$kp_ms" "$kb_ms" "$kp_min" "$kb_min" 1.15
-extra=$(paste -d' ' <(col busy-sample 1) <(col busy-bare 1) | awk '{print $1 - $2}' | median)
-printf '  Player - bare of each pair of neighbouring runs, one core busy: %+.1f ms median\n' "$extra"
+printf '  Player - bare of each pair of neighbouring runs, one core busy: %+.1f ms median\n' \
+  "$(pairs busy-sample - busy-bare)"
 line "Player.exe, PL.DB with        10 records ($(size small))" "$s_ms" "$s_min"
 line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$l_ms" "$l_min"
 ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
