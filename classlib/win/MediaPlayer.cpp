@@ -4,8 +4,8 @@
 
 #include "core/ClassRegistry.h"
 #include "core/Exceptions.h"
-#include "core/PlayerGlyphs.h"
 #include "core/PlayerLayout.h"
+#include "core/PlayerPaint.h"
 #include "core/Strings.h"
 
 static TRegisterClass<TMediaPlayer> registerMediaPlayer("TMediaPlayer");
@@ -28,11 +28,6 @@ TButtonSet ButtonSetFrom(const TValue& value) {
         if (!known) throw EPropertyError("Invalid property value");
     }
     return set;
-}
-
-void FillSolid(HDC dc, const RECT& r, COLORREF color) {
-    SetBkColor(dc, color);
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
 }  // namespace
 
@@ -158,6 +153,8 @@ LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KILLFOCUS:
         Invalidate();  // focus rectangle
         break;
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers the whole bar
     case MM_MCINOTIFY:
         m_logic.Notify();
         return 0;
@@ -181,67 +178,42 @@ LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void TMediaPlayer::PaintContent(HDC dc, const RECT&) {
-    std::vector<TMPBtnType> visible = m_logic.VisibleList();
-    RECT client{0, 0, m_width, m_height};
-    FillSolid(dc, client, GetSysColor(COLOR_BTNFACE));
-    for (int i = 0; i < static_cast<int>(visible.size()); ++i) DrawButton(dc, i, visible[i]);
-}
+    const std::vector<TMPBtnType> visible = m_logic.VisibleList();
+    std::vector<TBarButtonLook> looks;
+    looks.reserve(visible.size());
+    for (TMPBtnType b : visible)
+        looks.push_back({b, m_logic.SunkButton() == b, m_logic.IsUsable(b), m_logic.ColoredButtons().Contains(b)});
+    const auto pixel = [](int index) {
+        COLORREF c = GetSysColor(index);
+        return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+    };
+    TBarPalette palette;
+    palette.frame = pixel(COLOR_WINDOWFRAME);
+    palette.light = pixel(COLOR_BTNHIGHLIGHT);
+    palette.shadow = pixel(COLOR_BTNSHADOW);
+    palette.face = pixel(COLOR_BTNFACE);
+    palette.text = pixel(COLOR_BTNTEXT);
+    PaintPlayerBar(m_pixels, m_width, m_height, looks, palette);
 
-// A raised face inside a one-pixel frame shared with the neighbours; sunk while held down.
-void TMediaPlayer::DrawButton(HDC dc, int index, TMPBtnType button) {
-    int count = static_cast<int>(m_logic.VisibleList().size());
-    TBarRect b = ButtonRect(index, m_width, m_height, count);
-    RECT r{b.left, b.top, b.right, b.bottom};
-    COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
-    COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
-    COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = m_width;
+    info.bmiHeader.biHeight = -m_height;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, m_width, m_height, 0, 0, 0, m_height, m_pixels.data(), &info, DIB_RGB_COLORS);
 
-    FillSolid(dc, {r.left, r.top, r.right, r.top + 1}, frame);
-    FillSolid(dc, {r.left, r.bottom - 1, r.right, r.bottom}, frame);
-    FillSolid(dc, {r.left, r.top, r.left + 1, r.bottom}, frame);
-    FillSolid(dc, {r.right - 1, r.top, r.right, r.bottom}, frame);
-    RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    FillSolid(dc, in, face);
-    bool sunk = m_logic.SunkButton() == button;
-    if (sunk) {
-        FillSolid(dc, {in.left, in.top, in.right, in.top + 1}, shadow);
-        FillSolid(dc, {in.left, in.top, in.left + 1, in.bottom}, shadow);
-    } else {
-        FillSolid(dc, {in.left, in.top, in.right - 1, in.top + 1}, light);
-        FillSolid(dc, {in.left, in.top, in.left + 1, in.bottom - 1}, light);
-        FillSolid(dc, {in.left, in.bottom - 1, in.right, in.bottom}, shadow);
-        FillSolid(dc, {in.right - 1, in.top, in.right, in.bottom}, shadow);
-    }
-
-    const TPlayerGlyph& g = PlayerGlyph(button);
-    int gx = r.left + (r.right - r.left - g.width) / 2 + (sunk ? 1 : 0);
-    int gy = r.top + (r.bottom - r.top - g.height) / 2 + (sunk ? 1 : 0);
-    bool usable = m_logic.IsUsable(button);
-    COLORREF ink = m_logic.ColoredButtons().Contains(button) ? RGB(g.red, g.green, g.blue)
-                                                             : GetSysColor(COLOR_BTNTEXT);
-    for (int pass = usable ? 1 : 0; pass < 2; ++pass) {
-        // greyed: embossed, highlight one pixel down-right under the shadow-coloured glyph
-        int off = pass == 0 ? 1 : 0;
-        COLORREF c = !usable ? (pass == 0 ? light : shadow) : ink;
-        // one fill per run of set pixels in a row, not one call per pixel
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width;) {
-                if (!g.At(x, y)) {
-                    ++x;
-                    continue;
-                }
-                int end = x + 1;
-                while (end < g.width && g.At(end, y)) ++end;
-                FillSolid(dc, {gx + x + off, gy + y + off, gx + end + off, gy + y + 1 + off}, c);
-                x = end;
-            }
-    }
-
-    if (Focused() && m_logic.FocusedButton() == button) {
-        RECT f{in.left + 2, in.top + 2, in.right - 2, in.bottom - 2};
-        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        SetBkColor(dc, face);
-        DrawFocusRect(dc, &f);
+    if (Focused()) {
+        const TMPBtnType focused = m_logic.FocusedButton();
+        const int count = static_cast<int>(visible.size());
+        for (int i = 0; i < count; ++i) {
+            if (visible[i] != focused) continue;
+            TBarRect b = ButtonRect(i, m_width, m_height, count);
+            RECT f{b.left + 3, b.top + 3, b.right - 3, b.bottom - 3};
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            DrawFocusRect(dc, &f);
+        }
     }
 }

@@ -3,6 +3,9 @@
 // paints it, feeds it mouse, keys and MM_MCINOTIFY, and closes the device when destroyed.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/PlayerLogic.h"
 #include "win/Control.h"
 #include "win/MciDevice.h"
@@ -75,10 +78,11 @@ protected:
 private:
     void Prepare();  // notifications go to this control's window
     int ButtonAtPoint(LPARAM lp) const;
-    void DrawButton(HDC dc, int index, TMPBtnType button);
+
 
     // Declared before the logic so the logic, which closes the device, goes first.
     TMciDevice m_device;
     TPlayerLogic m_logic{m_device};
     bool m_autoOpen = false;
+    std::vector<uint32_t> m_pixels;  // the bar as last painted, kept for the next paint
 };

@@ -9,6 +9,7 @@
 #include "core/PlayerGlyphs.h"
 #include "core/PlayerLayout.h"
 #include "core/PlayerLogic.h"
+#include "core/PlayerPaint.h"
 
 namespace {
 
@@ -409,6 +410,90 @@ TEST(PlayerGlyphs, EachFitsTheSizeLimitAndIsWellFormed) {
         // coloured: not a shade of grey, so it never looks like the greyed form
         EXPECT_FALSE(g.red == g.green && g.green == g.blue) << b;
     }
+}
+
+// The painted bar, read back pixel by pixel: distinct colours tell each part apart.
+struct BarPaint : ::testing::Test {
+    static constexpr TBarPalette palette{0x000001, 0x000002, 0x000003, 0x000004, 0x000005};
+    static constexpr int width = 253, height = 30;
+    std::vector<uint32_t> px;
+    void Paint(const std::vector<TBarButtonLook>& looks) { PaintPlayerBar(px, width, height, looks, palette); }
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+    // The pixels of colour c within an area, as rows of '#' and '.' over the smallest box holding them.
+    struct Mask {
+        int left = width, top = height, right = -1, bottom = -1;
+        std::vector<std::string> rows;
+    };
+    Mask Find(TBarRect area, uint32_t c) const {
+        Mask m;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (At(x, y) == c) m.left = std::min(m.left, x), m.top = std::min(m.top, y), m.right = std::max(m.right, x + 1), m.bottom = std::max(m.bottom, y + 1);
+        for (int y = m.top; y < m.bottom; ++y) {
+            std::string row;
+            for (int x = m.left; x < m.right; ++x) row += At(x, y) == c ? '#' : '.';
+            m.rows.push_back(row);
+        }
+        return m;
+    }
+    // Inside the frame and the bevel.
+    static TBarRect Face(int index, int count) {
+        TBarRect r = ButtonRect(index, width, height, count);
+        return {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    }
+    static std::vector<std::string> Rows(const TPlayerGlyph& g) { return {g.rows, g.rows + g.height}; }
+    static uint32_t Colour(const TPlayerGlyph& g) { return (uint32_t{g.red} << 16) | (uint32_t{g.green} << 8) | g.blue; }
+};
+
+TEST_F(BarPaint, RaisedButtonsShareFramesAndCentreTheirGlyphs) {
+    px.assign(5, 0xFFFFFF);  // a buffer of another size is replaced
+    std::vector<TBarButtonLook> looks;
+    for (int b = 0; b < 9; ++b) looks.push_back({static_cast<TMPBtnType>(b), false, true, false});
+    Paint(looks);
+    ASSERT_EQ(px.size(), static_cast<size_t>(width * height));
+    for (int i = 0; i < 9; ++i) {
+        TBarRect r = ButtonRect(i, width, height, 9);
+        for (int x = r.left; x < r.right; ++x) EXPECT_EQ(At(x, 0), palette.frame) << i << " top " << x;
+        for (int y = 0; y < height; ++y) EXPECT_EQ(At(r.right - 1, y), palette.frame) << i << " right " << y;
+        EXPECT_EQ(At(r.left + 1, 1), palette.light);  // raised: light top and left, shadow bottom and right
+        EXPECT_EQ(At(r.left + 1, height - 2), palette.shadow);
+        EXPECT_EQ(At(r.right - 2, 1), palette.shadow);
+        const TPlayerGlyph& g = PlayerGlyph(static_cast<TMPBtnType>(i));
+        Mask m = Find(r, palette.text);
+        EXPECT_EQ(m.rows, Rows(g)) << i;
+        EXPECT_LE(std::abs((m.left - r.left) - (r.right - m.right)), 1) << i;  // centred
+        EXPECT_LE(std::abs((m.top - r.top) - (r.bottom - m.bottom)), 1) << i;
+    }
+}
+
+TEST_F(BarPaint, SunkGreyedAndColouredForms) {
+    std::vector<TBarButtonLook> looks = {{btPlay, false, true, false}, {btStop, false, false, false}, {btNext, false, true, true}};
+    Paint(looks);
+    // greyed: the glyph in the shadow colour, over its highlight one pixel down and right
+    Mask dark = Find(Face(1, 3), palette.shadow), light = Find(Face(1, 3), palette.light);
+    EXPECT_EQ(dark.rows, Rows(PlayerGlyph(btStop)));
+    EXPECT_EQ(light.left, dark.left + 1);
+    EXPECT_EQ(light.top, dark.top + 1);
+    std::vector<std::string> edge(8, "........#");
+    edge.push_back("#########");
+    EXPECT_EQ(light.rows, edge);
+    EXPECT_TRUE(Find(Face(1, 3), palette.text).rows.empty());
+    // coloured: the glyph's own colour instead of the text colour
+    EXPECT_EQ(Find(Face(2, 3), Colour(PlayerGlyph(btNext))).rows, Rows(PlayerGlyph(btNext)));
+    EXPECT_TRUE(Find(Face(2, 3), palette.text).rows.empty());
+
+    // held down: shadow top and left, the glyph one pixel down and right
+    const Mask up = Find(Face(0, 3), palette.text);
+    looks[0].sunk = true;
+    Paint(looks);
+    TBarRect r = ButtonRect(0, width, height, 3);
+    EXPECT_EQ(At(r.right - 3, 1), palette.shadow);
+    EXPECT_EQ(At(1, height - 3), palette.shadow);
+    EXPECT_EQ(At(r.right - 2, height - 2), palette.face);
+    const Mask down = Find(Face(0, 3), palette.text);
+    EXPECT_EQ(down.rows, up.rows);
+    EXPECT_EQ(down.left, up.left + 1);
+    EXPECT_EQ(down.top, up.top + 1);
 }
 
 TEST(OpenDialogFilter, BarsBecomeNullsWithTwoAtTheEnd) {
