@@ -89,12 +89,18 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
 bool WritingRefused(const std::string& path) {
     DWORD attrs = GetFileAttributesA(path.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) return true;
-    // A read-only medium counts as a read-only file.
-    char volume[MAX_PATH + 1];
-    DWORD flags = 0;
-    return GetVolumePathNameA(path.c_str(), volume, sizeof volume) &&
-           GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-           (flags & FILE_READ_ONLY_VOLUME) != 0;
+    // A read-only medium, or a file the user may not write, counts as a read-only file. Asking
+    // for write access answers both and changes nothing; asking the volume for its flags took
+    // most of a millisecond at every open under Wine, which reads the system's mount table.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD err = GetLastError();
+    // Anything else (another program denying write sharing, say) is not the file's own state.
+    return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT;
 }
 
 std::string CurrentDirectory() {

@@ -164,6 +164,11 @@ TEST_F(DllTest, ErrorsAreStatusesWithContext) {
     EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_E_READ_ONLY);
     EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    // Another program that lets others read but not write does not make the file read-only.
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_OK);
+    CloseHandle(other);
 }
 
 TEST_F(DllTest, AFolderAndAWrongPasswordHaveTheirOwnAnswers) {
