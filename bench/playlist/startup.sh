@@ -3,10 +3,9 @@
 # left to paint in it or in its controls), median and fastest of RUNS alternating runs, of the
 # programs stripped as a release ships them:
 #  - a bare Win32 window program (bench/playlist/barewin.cpp, same toolchain and flags) beside
-#    Player.exe on the sample PL.DB, and their ratio (target <= 1.15), idle and again with one
-#    core kept busy;
-#  - Player.exe with a 10-record and a 1,000,000-record PL.DB, and their ratio (target <= 1.05),
-#    likewise;
+#    Player.exe on the sample PL.DB, and their ratio (target <= 1.15);
+#  - Player.exe with a 10-record and a 1,000,000-record PL.DB, and their ratio (target <= 1.05);
+#  each with one core kept busy, the runs that the targets are read on, and again idle;
 # the peak memory of each (target: the large table at most 2 MiB above the small one), and the
 # bytes read while the table opens (natively, the same class library and engine).
 # Usage: bench/playlist/startup.sh [WIN_BUILD_DIR] [NATIVE_BUILD_DIR] [RUNS]
@@ -104,28 +103,35 @@ ratio() {  # WHAT A_MEDIAN B_MEDIAN A_FASTEST B_FASTEST TARGET
   awk -v w="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" -v t="$6" \
     'BEGIN {printf "  ratio %s: %.3f median, %.3f fastest (target <= %s)\n", w, a / b, c / d, t}'
 }
-echo "Start-up to the painted window under Wine, $runs runs each (median, fastest):"
-line "bare Win32 window program" "$b_ms" "$b_min"
-line "Player.exe, sample PL.DB ($(size sample))" "$p_ms" "$p_min"
-ratio Player/bare "$p_ms" "$b_ms" "$p_min" "$b_min" 1.15
-# Each Player run next to the bare run just before it: the machine's load moves both alike.
-printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$(pairs sample / bare)"
-# The same pairs as a difference: what Player adds to a bare window in milliseconds, which
-# moves less than the ratio between machines whose bare start-up differs.
-printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$(pairs sample - bare)"
-echo "  with one core kept busy (steadier where idle CPUs are slow to wake, as on virtual machines):"
+echo "Start-up to the painted window under Wine, $runs runs each (median, fastest)."
+# The targets are read on the runs with one core busy: there the figures are what the programs
+# cost and repeat within a millisecond or two. Idle, on a virtual machine, each of the programs'
+# waits on the wine server or the X server pays a slow CPU wake-up, so an idle run mostly counts
+# those waits; its ratios move by several per cent between invocations of this script.
+echo "With one core kept busy (the measure for the targets):"
 kb_ms=$(col busy-bare 1 | median); kp_ms=$(col busy-sample 1 | median)
 kb_min=$(col busy-bare 1 | fastest); kp_min=$(col busy-sample 1 | fastest)
-line "  bare Win32 window program" "$kb_ms" "$kb_min"
-line "  Player.exe, sample PL.DB" "$kp_ms" "$kp_min"
-ratio "Player/bare, one core busy" "$kp_ms" "$kb_ms" "$kp_min" "$kb_min" 1.15
-printf '  Player - bare of each pair of neighbouring runs, one core busy: %+.1f ms median\n' \
-  "$(pairs busy-sample - busy-bare)"
-line "Player.exe, PL.DB with        10 records ($(size small))" "$s_ms" "$s_min"
-line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$l_ms" "$l_min"
-ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
-ratio "large/small, one core busy" "$(col busy-large 1 | median)" "$(col busy-small 1 | median)" \
+line "bare Win32 window program" "$kb_ms" "$kb_min"
+line "Player.exe, sample PL.DB ($(size sample))" "$kp_ms" "$kp_min"
+ratio Player/bare "$kp_ms" "$kb_ms" "$kp_min" "$kb_min" 1.15
+# Each Player run next to the bare run just before it: the machine's load moves both alike.
+printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$(pairs busy-sample / busy-bare)"
+# The same pairs as a difference: what Player adds to a bare window in milliseconds, which
+# moves less than the ratio between machines whose bare start-up differs.
+printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$(pairs busy-sample - busy-bare)"
+line "Player.exe, PL.DB with        10 records ($(size small))" "$(col busy-small 1 | median)" "$(col busy-small 1 | fastest)"
+line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$(col busy-large 1 | median)" "$(col busy-large 1 | fastest)"
+ratio large/small "$(col busy-large 1 | median)" "$(col busy-small 1 | median)" \
   "$(col busy-large 1 | fastest)" "$(col busy-small 1 | fastest)" 1.05
+echo "Idle (for reference; bound by CPU wake-ups where idle CPUs are slow to wake, as on virtual machines):"
+line "bare Win32 window program" "$b_ms" "$b_min"
+line "Player.exe, sample PL.DB" "$p_ms" "$p_min"
+ratio Player/bare "$p_ms" "$b_ms" "$p_min" "$b_min" 1.15
+printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$(pairs sample / bare)"
+printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$(pairs sample - bare)"
+line "Player.exe, PL.DB with        10 records" "$s_ms" "$s_min"
+line "Player.exe, PL.DB with 1,000,000 records" "$l_ms" "$l_min"
+ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
 echo "Peak memory (highest of the runs):"
 printf '  bare program: working set %6d KiB, private %6d KiB\n' "$b_ws" "$b_pv"
 printf '  sample PL.DB: working set %6d KiB, private %6d KiB\n' "$p_ws" "$p_pv"
