@@ -77,7 +77,7 @@ done
 # The same runs again with one core kept busy. On a virtual machine an idle CPU is slow to wake,
 # and start-up, a chain of short waits on the wine server and the X server, pays that at every
 # wait: idle runs are slower, spread wider and weigh each window operation more. A busy core
-# keeps the CPUs awake and shows what the programs themselves cost, run to run within a millisecond.
+# keeps the CPUs awake and shows what the programs themselves cost, run to run within a millisecond or two.
 bash -c 'while :; do :; done' &
 busy=$!
 for s in "${subjects[@]}"; do : >"$work/busy-$s.txt"; done
@@ -86,10 +86,6 @@ for _ in $(seq "$runs"); do
 done
 kill "$busy"
 busy=
-b_ms=$(col bare 1 | median); p_ms=$(col sample 1 | median)
-b_min=$(col bare 1 | fastest); p_min=$(col sample 1 | fastest)
-s_ms=$(col small 1 | median); l_ms=$(col large 1 | median)
-s_min=$(col small 1 | fastest); l_min=$(col large 1 | fastest)
 b_ws=$(col bare 2 | highest); p_ws=$(col sample 2 | highest)
 b_pv=$(col bare 3 | highest); p_pv=$(col sample 3 | highest)
 s_ws=$(col small 2 | highest); l_ws=$(col large 2 | highest)
@@ -103,35 +99,31 @@ ratio() {  # WHAT A_MEDIAN B_MEDIAN A_FASTEST B_FASTEST TARGET
   awk -v w="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" -v t="$6" \
     'BEGIN {printf "  ratio %s: %.3f median, %.3f fastest (target <= %s)\n", w, a / b, c / d, t}'
 }
+# times PREFIX SIZES: the start-up figures of the runs in PREFIX*.txt ("busy-" or none), with the
+# tables' sizes when SIZES is 1
+times() {
+  local k=$1 sized=$2 sample="" small="" large=""
+  if [ "$sized" = 1 ]; then sample=" ($(size sample))" small=" ($(size small))" large=" ($(size large))"; fi
+  line "bare Win32 window program" "$(col "${k}bare" 1 | median)" "$(col "${k}bare" 1 | fastest)"
+  line "Player.exe, sample PL.DB$sample" "$(col "${k}sample" 1 | median)" "$(col "${k}sample" 1 | fastest)"
+  ratio Player/bare "$(col "${k}sample" 1 | median)" "$(col "${k}bare" 1 | median)" \
+    "$(col "${k}sample" 1 | fastest)" "$(col "${k}bare" 1 | fastest)" 1.15
+  # Each Player run next to the bare run just before it: the machine's load moves both alike.
+  printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$(pairs "${k}sample" / "${k}bare")"
+  # The same pairs as a difference: what Player adds to a bare window in milliseconds, which
+  # moves less than the ratio between machines whose bare start-up differs.
+  printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$(pairs "${k}sample" - "${k}bare")"
+  line "Player.exe, PL.DB with        10 records$small" "$(col "${k}small" 1 | median)" "$(col "${k}small" 1 | fastest)"
+  line "Player.exe, PL.DB with 1,000,000 records$large" "$(col "${k}large" 1 | median)" "$(col "${k}large" 1 | fastest)"
+  ratio large/small "$(col "${k}large" 1 | median)" "$(col "${k}small" 1 | median)" \
+    "$(col "${k}large" 1 | fastest)" "$(col "${k}small" 1 | fastest)" 1.05
+}
 echo "Start-up to the painted window under Wine, $runs runs each (median, fastest)."
-# The targets are read on the runs with one core busy: there the figures are what the programs
-# cost and repeat within a millisecond or two. Idle, on a virtual machine, each of the programs'
-# waits on the wine server or the X server pays a slow CPU wake-up, so an idle run mostly counts
-# those waits; its ratios move by several per cent between invocations of this script.
+# The targets are read on the runs with one core busy (why: where the core is made busy, above).
 echo "With one core kept busy (the measure for the targets):"
-kb_ms=$(col busy-bare 1 | median); kp_ms=$(col busy-sample 1 | median)
-kb_min=$(col busy-bare 1 | fastest); kp_min=$(col busy-sample 1 | fastest)
-line "bare Win32 window program" "$kb_ms" "$kb_min"
-line "Player.exe, sample PL.DB ($(size sample))" "$kp_ms" "$kp_min"
-ratio Player/bare "$kp_ms" "$kb_ms" "$kp_min" "$kb_min" 1.15
-# Each Player run next to the bare run just before it: the machine's load moves both alike.
-printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$(pairs busy-sample / busy-bare)"
-# The same pairs as a difference: what Player adds to a bare window in milliseconds, which
-# moves less than the ratio between machines whose bare start-up differs.
-printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$(pairs busy-sample - busy-bare)"
-line "Player.exe, PL.DB with        10 records ($(size small))" "$(col busy-small 1 | median)" "$(col busy-small 1 | fastest)"
-line "Player.exe, PL.DB with 1,000,000 records ($(size large))" "$(col busy-large 1 | median)" "$(col busy-large 1 | fastest)"
-ratio large/small "$(col busy-large 1 | median)" "$(col busy-small 1 | median)" \
-  "$(col busy-large 1 | fastest)" "$(col busy-small 1 | fastest)" 1.05
+times busy- 1
 echo "Idle (for reference; bound by CPU wake-ups where idle CPUs are slow to wake, as on virtual machines):"
-line "bare Win32 window program" "$b_ms" "$b_min"
-line "Player.exe, sample PL.DB" "$p_ms" "$p_min"
-ratio Player/bare "$p_ms" "$b_ms" "$p_min" "$b_min" 1.15
-printf '  ratio Player/bare of each pair of neighbouring runs: %.3f median\n' "$(pairs sample / bare)"
-printf '  Player - bare of each pair of neighbouring runs: %+.1f ms median\n' "$(pairs sample - bare)"
-line "Player.exe, PL.DB with        10 records" "$s_ms" "$s_min"
-line "Player.exe, PL.DB with 1,000,000 records" "$l_ms" "$l_min"
-ratio large/small "$l_ms" "$s_ms" "$l_min" "$s_min" 1.05
+times "" 0
 echo "Peak memory (highest of the runs):"
 printf '  bare program: working set %6d KiB, private %6d KiB\n' "$b_ws" "$b_pv"
 printf '  sample PL.DB: working set %6d KiB, private %6d KiB\n' "$p_ws" "$p_pv"

@@ -34,10 +34,6 @@ private:
     int m_width, m_height;
 };
 
-uint32_t GlyphColor(const TPlayerGlyph& g) {
-    return (uint32_t{g.red} << 16) | (uint32_t{g.green} << 8) | g.blue;
-}
-
 }  // namespace
 
 void PaintPlayerBar(std::vector<uint32_t>& pixels, int width, int height, const std::vector<TBarButtonLook>& buttons,
@@ -71,7 +67,7 @@ void PaintPlayerBar(std::vector<uint32_t>& pixels, int width, int height, const 
         const int gx = r.left + (r.right - r.left - g.width) / 2 + shift;
         const int gy = r.top + (r.bottom - r.top - g.height) / 2 + shift;
         if (look.usable) {
-            canvas.Glyph(g, gx, gy, look.colored ? GlyphColor(g) : palette.text);
+            canvas.Glyph(g, gx, gy, look.colored ? BarPixel(g.red, g.green, g.blue) : palette.text);
         } else {
             // embossed: the highlight one pixel down and right, under the shadow-coloured glyph
             canvas.Glyph(g, gx + 1, gy + 1, palette.light);

@@ -8,6 +8,10 @@
 #include "core/PlayerLogic.h"
 
 // Colours as 0x00RRGGBB, the pixel layout of a 32-bit device-independent bitmap.
+constexpr uint32_t BarPixel(unsigned red, unsigned green, unsigned blue) {
+    return ((red & 0xFF) << 16) | ((green & 0xFF) << 8) | (blue & 0xFF);
+}
+
 struct TBarPalette {
     uint32_t frame = 0;   // the one-pixel frame shared by neighbouring buttons
     uint32_t light = 0;   // raised bevel; the highlight under a greyed glyph

@@ -185,7 +185,7 @@ void TMediaPlayer::PaintContent(HDC dc, const RECT&) {
         looks.push_back({b, m_logic.SunkButton() == b, m_logic.IsUsable(b), m_logic.ColoredButtons().Contains(b)});
     const auto pixel = [](int index) {
         COLORREF c = GetSysColor(index);
-        return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+        return BarPixel(GetRValue(c), GetGValue(c), GetBValue(c));
     };
     TBarPalette palette;
     palette.frame = pixel(COLOR_WINDOWFRAME);
@@ -214,6 +214,7 @@ void TMediaPlayer::PaintContent(HDC dc, const RECT&) {
             SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
             DrawFocusRect(dc, &f);
+            break;
         }
     }
 }

@@ -79,7 +79,6 @@ private:
     void Prepare();  // notifications go to this control's window
     int ButtonAtPoint(LPARAM lp) const;
 
-
     // Declared before the logic so the logic, which closes the device, goes first.
     TMciDevice m_device;
     TPlayerLogic m_logic{m_device};
