@@ -52,6 +52,11 @@ void TMediaPlayer::CreateParams(TCreateParams& params) {
     params.className = "TMediaPlayer";
 }
 
+void TMediaPlayer::CreateWnd() {
+    TWinControl::CreateWnd();
+    Announce();  // the look that later changes are told against
+}
+
 void TMediaPlayer::SetVisibleButtons(TButtonSet s) {
     m_logic.SetVisibleButtons(s);
     SetBounds(m_left, m_top, m_width, m_height);  // the width follows the number of buttons

@@ -15,6 +15,7 @@ check_soon "list of 34 rows" "0,0,249,446" child_rect Form1 TDBLookupListBox
 
 # children LIST|BAR: the child lines of that control in wintool's answer $a
 children() { awk -v want="$1" '/^(list|bar) / { s = $1 } /^child / && s == want' <<<"$a"; }
+# read_all: wintool's answer into $a (a check that calls it in a $(...) updates only its own copy)
 read_all() { a=$(wt access Form1) || fail "no accessible object: $a"; }
 bit() { (( $(field state "$1") & $2 )) && echo 1 || echo 0; }
 
@@ -92,12 +93,14 @@ check_eq "Play and Next, Prev usable, Pause and Stop unavailable" "$(( want & 0x
 wt access Form1 press Play >/dev/null || fail "Play could not be pressed"
 pressed() { read_all; printf '0x%03x\n' $(( $(unavailable) & 0x7 )); }
 check_soon "after Press on Play: Play unavailable, Pause and Stop usable" 0x001 pressed
+read_all   # in this shell: the checks above read in their own
 check_soon "the screen agrees" "$(unavailable)" greyed_on_screen
 
 #--- a clicked row reads selected and focused
 xdotool mousemove $((ox + 40)) $((oy + 2 * 13 + 6)) click 1
 third() { read_all; local l; l=$(children list | sed -n 3p); echo "$(bit "$l" 2)$(bit "$l" 4) $(field selection "$(grep '^list ' <<<"$a")")"; }
 check_soon "the third row selected and focused, the list's selection" "11 3" third
+read_all
 check_eq "no other row selected" "$(children list | while IFS= read -r l; do bit "$l" 2; done | paste -sd '' | tr -d 0)" 1
 
 e2e_close Form1
