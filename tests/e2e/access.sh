@@ -2,7 +2,8 @@
 # What a screen reader reads of the running program, asked by another process through the
 # accessibility interface (wintool access): the list's visible rows with their Cyrillic titles,
 # places and hit tests; the player bar's nine buttons with their names and states before and
-# after a file is opened, as the screen shows them (greyed glyphs unavailable); pressing Play
+# after a file is opened, as the screen shows them (greyed glyphs unavailable); the accessibility
+# libraries load with the first request, not at start-up; pressing Play
 # through the interface does what a click does; a clicked row reads selected and focused.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -16,11 +17,19 @@ check_soon "list of 34 rows" "0,0,249,446" child_rect Form1 TDBLookupListBox
 # children LIST|BAR: the child lines of that control in wintool's answer $a
 children() { awk -v want="$1" '/^(list|bar) / { s = $1 } /^child / && s == want' <<<"$a"; }
 # read_all: wintool's answer into $a (a check that calls it in a $(...) updates only its own copy)
-read_all() { a=$(wt access Form1) || fail "no accessible object: $a"; }
+read_all() {
+    a=$(wt access Form1) && return
+    printf '%s\n' "exit $?" "$a" >>"$E2E_WORK/access-failed.log"  # a check in $(...) hides its reason
+    fail "no accessible object: $a"
+}
 bit() { (( $(field state "$1") & $2 )) && echo 1 || echo 0; }
 
 #--- the list
+# the accessibility libraries load at the first request, not at start-up
+oleacc() { wt modules Form1 | grep -cx 'oleacc\.dll'; }
+check_eq "oleacc not loaded at start-up" "$(oleacc)" 0
 read_all
+check_eq "loaded for the first request" "$(oleacc)" 1
 list=$(grep '^list ' <<<"$a")
 log_list=$list
 echo "$log_list"
