@@ -16,9 +16,10 @@ check_soon "list of 34 rows" "0,0,249,446" child_rect Form1 TDBLookupListBox
 
 # children LIST|BAR: the child lines of that control in wintool's answer $a
 children() { awk -v want="$1" '/^(list|bar) / { s = $1 } /^child / && s == want' <<<"$a"; }
-# read_all: wintool's answer into $a (a check that calls it in a $(...) updates only its own copy)
+# read_all [list|bar]: wintool's answer into $a, of both or one of them (fewer calls into the
+# program, which are slow under load); a check that calls it in $(...) updates only its own copy
 read_all() {
-    a=$(wt access Form1) && return
+    a=$(wt access Form1 "$@") && return
     printf '%s\n' "exit $?" "$a" >>"$E2E_WORK/access-failed.log"  # a check in $(...) hides its reason
     fail "no accessible object: $a"
 }
@@ -92,7 +93,7 @@ wt ok >/dev/null
 device_open() { [ "$(field open "$(wt bar Form1)")" = 1 ]; }
 e2e_until 20 device_open || fail "the file did not open: $(wt box 0)"
 usable_probe() { printf '0x%03x\n' $(( ~$(field usable "$(wt bar Form1)") & 0x1ff )); }
-now_unavailable() { read_all; unavailable; }
+now_unavailable() { read_all bar; unavailable; }
 want=$(usable_probe)
 check_soon "after the open, the unavailable buttons are the greyed ones ($want)" "$want" now_unavailable
 check_soon "as the screen shows them" "$want" greyed_on_screen
@@ -100,16 +101,16 @@ check_eq "Play and Next, Prev usable, Pause and Stop unavailable" "$(( want & 0x
 
 #--- Play pressed through the interface: Pause and Stop usable, Play unavailable
 wt access Form1 press Play >/dev/null || fail "Play could not be pressed"
-pressed() { read_all; printf '0x%03x\n' $(( $(unavailable) & 0x7 )); }
+pressed() { read_all bar; printf '0x%03x\n' $(( $(unavailable) & 0x7 )); }
 check_soon "after Press on Play: Play unavailable, Pause and Stop usable" 0x001 pressed
-read_all   # in this shell: the checks above read in their own
+read_all bar   # in this shell: the checks above read in their own
 check_soon "the screen agrees" "$(unavailable)" greyed_on_screen
 
 #--- a clicked row reads selected and focused
 xdotool mousemove $((ox + 40)) $((oy + 2 * 13 + 6)) click 1
-third() { read_all; local l; l=$(children list | sed -n 3p); echo "$(bit "$l" 2)$(bit "$l" 4) $(field selection "$(grep '^list ' <<<"$a")")"; }
+third() { read_all list; local l; l=$(children list | sed -n 3p); echo "$(bit "$l" 2)$(bit "$l" 4) $(field selection "$(grep '^list ' <<<"$a")")"; }
 check_soon "the third row selected and focused, the list's selection" "11 3" third
-read_all
+read_all list
 check_eq "no other row selected" "$(children list | while IFS= read -r l; do bit "$l" 2; done | paste -sd '' | tr -d 0)" 1
 
 e2e_close Form1

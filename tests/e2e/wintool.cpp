@@ -42,6 +42,7 @@
 //                             ids, 0 the control, -1 none) and child count, then a line "child ID"
 //                             per child: name (UTF-8), role, state, location, the child a hit test
 //                             at its centre finds, the next child (-1 none) and default action
+//   access T list|bar         the same of one of them (fewer calls into the program)
 //   access T press NAME       does the default action of the bar's child named NAME
 // The open-file dialog and the program's message boxes (found by their make, not their title):
 //   dialog MS                 waits for the open-file dialog; prints its rect, the screen size, the
@@ -358,7 +359,8 @@ static int accessVerb(HWND top, int argc, wchar_t** argv) {
     int rc = 0;
     for (const auto& c : controls) {
         const bool press = argc > 4 && !wcscmp(argv[3], L"press");
-        if (press && strcmp(c.what, "bar") != 0) continue;
+        const std::string only = press ? "bar" : argc > 3 ? u8(argv[3]) : "";
+        if (!only.empty() && only != c.what) continue;
         HWND h = childOfClass(top, c.cls);
         IAccessible* a = nullptr;
         HRESULT hr = h ? o.fromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
