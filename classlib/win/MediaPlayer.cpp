@@ -130,12 +130,6 @@ int TMediaPlayer::ButtonAtPoint(LPARAM lp) const {
                     static_cast<int>(m_logic.VisibleList().size()));
 }
 
-bool TMediaPlayer::Press(int visibleIndex) {
-    if (!m_logic.MouseDown(visibleIndex)) return false;
-    if (CanFocus() && !Focused()) SetFocus();
-    return true;
-}
-
 acc::Tree TMediaPlayer::AccessibleTree() {
     return acc::PlayerBarTree(m_logic, m_width, m_height, Focused());
 }
@@ -154,13 +148,17 @@ LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (Press(ButtonAtPoint(lp))) SetCapture(Handle());
+        if (m_logic.MouseDown(ButtonAtPoint(lp))) {
+            SetCapture(Handle());
+            if (CanFocus() && !Focused()) SetFocus();
+        }
         return 0;
     case kPressMessage: {
         // a click without the mouse: down and up on the same button
         const std::vector<TMPBtnType> visible = m_logic.VisibleList();
         for (int i = 0; i < static_cast<int>(visible.size()); ++i)
-            if (visible[i] == static_cast<TMPBtnType>(wp) && Press(i)) {
+            if (visible[i] == static_cast<TMPBtnType>(wp) && m_logic.MouseDown(i)) {
+                if (CanFocus() && !Focused()) SetFocus();
                 Prepare();
                 m_logic.MouseUp(i);
             }

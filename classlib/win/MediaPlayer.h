@@ -85,7 +85,6 @@ protected:
 private:
     void Prepare();  // notifications go to this control's window
     int ButtonAtPoint(LPARAM lp) const;
-    bool Press(int visibleIndex);  // the mouse went down on a button: true when it sank
     void Announce();
 
     // Declared before the logic so the logic, which closes the device, goes first.
