@@ -54,7 +54,7 @@ void LookupListModel::SelectCurrent() {
 // The row that shows the selection: the current record when it carries the key (selecting makes
 // a record current), else the first row with that key; -1 when it is out of view.
 int LookupListModel::SelectedRow() const {
-    if (!m_key) return -1;
+    if (!m_key || !Usable()) return -1;
     const int active = m_source->ActiveRecord();
     if (m_source->KeyAt(active) == *m_key) return active;
     const int count = m_source->RecordCount();

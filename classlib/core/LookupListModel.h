@@ -94,6 +94,8 @@ public:
 
     const std::optional<LookupKey>& SelectedKey() const { return m_key; }
     void SetSelectedKey(std::optional<LookupKey> key) { m_key = std::move(key); }
+    // The row that shows the selection, or -1 (nothing selected, or scrolled out of view).
+    int SelectedRow() const;
 
     // Each returns true when the rows or the selection may have changed (repaint).
     bool KeyDown(LookupNavKey key);
@@ -117,7 +119,6 @@ public:
 private:
     bool Usable() const { return Active() && m_source->RecordCount() > 0; }
     void SelectCurrent();
-    int SelectedRow() const;
 
     LookupListSource* m_source;
     int m_rows = 1;

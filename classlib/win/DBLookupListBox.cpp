@@ -110,6 +110,26 @@ void TDBLookupListBox::CreateWnd() {
 void TDBLookupListBox::Changed() {
     UpdateScrollBar();
     Invalidate();
+    AnnounceSelection(false);
+}
+
+acc::Tree TDBLookupListBox::AccessibleTree() {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    return acc::LookupListTree(m_model, client.right, Focused());
+}
+
+// Screen readers hear of a new selection, not of rows moving under an unchanged one; a row
+// scrolled out of view is not announced.
+void TDBLookupListBox::AnnounceSelection(bool focusGained) {
+    if (!HandleAllocated()) return;
+    const bool changed = m_model.SelectedKey() != m_announcedKey;
+    if (!changed && !focusGained) return;
+    if (changed) m_announcedKey = m_model.SelectedKey();
+    const int row = m_model.SelectedRow();
+    if (row < 0) return;
+    if (changed) TAccessible::Raise(Handle(), EVENT_OBJECT_SELECTION, row);
+    if (Focused()) TAccessible::Raise(Handle(), EVENT_OBJECT_FOCUS, row);
 }
 
 void TDBLookupListBox::UpdateScrollBar() {
@@ -198,6 +218,20 @@ LRESULT TDBLookupListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND:
         return 1;  // PaintContent covers the whole client area
+    case WM_GETOBJECT: {
+        bool handled = false;
+        const LRESULT r = m_accessible.Answer(wp, lp, handled);
+        if (handled) return r;
+        break;
+    }
+    case WM_SETFOCUS: {
+        const LRESULT r = TWinControl::WndProc(msg, wp, lp);
+        AnnounceSelection(true);
+        return r;
+    }
+    case WM_DESTROY:
+        m_accessible.Disconnect();
+        break;
     case WM_KEYDOWN:
         if (KeyDown(wp)) return 0;
         break;

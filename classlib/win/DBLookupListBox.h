@@ -2,7 +2,8 @@
 // list source, one record per row, and highlights the rows whose key field ("KeyField") holds
 // the selected key. Selecting a row only makes that record current and remembers its key.
 // The behaviour lives in LookupListModel (classlib/core); this class is the window: painting,
-// its own vertical scroll bar, mouse, keys and the data link's notices.
+// its own vertical scroll bar, mouse, keys and the data link's notices; a screen reader reads
+// its rows through TAccessible.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,12 @@
 
 #include "core/LookupListLink.h"
 #include "core/LookupListModel.h"
+#include "win/Accessible.h"
 #include "win/Control.h"
 
 class TDataSource;
 
-class TDBLookupListBox : public TWinControl {
+class TDBLookupListBox : public TWinControl, private TAccessibleHost {
 public:
     explicit TDBLookupListBox(TComponent* owner);
     ~TDBLookupListBox() override;
@@ -44,6 +46,9 @@ public:
 
     void PaintContent(HDC dc, const RECT& area) override;
 
+    HWND AccessibleWindow() override { return Handle(); }
+    acc::Tree AccessibleTree() override;
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
@@ -57,6 +62,7 @@ private:
     void UpdateScrollBar();
     void StopTracking();
     bool KeyDown(WPARAM vk);
+    void AnnounceSelection(bool focusGained);
 
     TLookupListLink m_link;
     LookupListLinkSource m_source;
@@ -66,4 +72,6 @@ private:
     int m_scrollBarPos = -1;
     int m_mouseY = 0;
     bool m_timer = false;
+    TAccessible m_accessible{*this};
+    std::optional<LookupKey> m_announcedKey;  // the selection screen readers were last told of
 };

@@ -11,6 +11,9 @@
 static TRegisterClass<TMediaPlayer> registerMediaPlayer("TMediaPlayer");
 
 namespace {
+// wParam: the TMPBtnType to click, posted by the accessible default action
+constexpr UINT kPressMessage = WM_USER + 0x502;
+
 // In TMPBtnType order.
 const char* const kButtonNames[kPlayerButtonCount] = {"btPlay", "btPause", "btStop",
                                                       "btNext", "btPrev", "btStep",
@@ -34,7 +37,10 @@ TButtonSet ButtonSetFrom(const TValue& value) {
 TMediaPlayer::TMediaPlayer(TComponent* owner) : TWinControl(owner) {
     SetTabStop(true);
     SetBounds(0, 0, 253, 30);
-    m_logic.OnChange = [this] { Invalidate(); };
+    m_logic.OnChange = [this] {
+        Invalidate();
+        Announce();
+    };
 }
 
 TMediaPlayer::~TMediaPlayer() {
@@ -44,6 +50,11 @@ TMediaPlayer::~TMediaPlayer() {
 void TMediaPlayer::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     params.className = "TMediaPlayer";
+}
+
+void TMediaPlayer::CreateWnd() {
+    TWinControl::CreateWnd();
+    Announce();  // the look that later changes are told against
 }
 
 void TMediaPlayer::SetVisibleButtons(TButtonSet s) {
@@ -119,6 +130,20 @@ int TMediaPlayer::ButtonAtPoint(LPARAM lp) const {
                     static_cast<int>(m_logic.VisibleList().size()));
 }
 
+acc::Tree TMediaPlayer::AccessibleTree() {
+    return acc::PlayerBarTree(m_logic, m_width, m_height, Focused());
+}
+
+void TMediaPlayer::AccessibleDefaultAction(int index) {
+    const std::vector<TMPBtnType> visible = m_logic.VisibleList();
+    if (index >= 0 && index < static_cast<int>(visible.size()))
+        PostMessageA(Handle(), kPressMessage, visible[index], 0);
+}
+
+void TMediaPlayer::Announce() {
+    if (HandleAllocated()) m_accessible.Announce(AccessibleTree());
+}
+
 LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_LBUTTONDOWN:
@@ -128,6 +153,26 @@ LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             if (CanFocus() && !Focused()) SetFocus();
         }
         return 0;
+    case kPressMessage: {
+        // a click without the mouse: down and up on the same button
+        const std::vector<TMPBtnType> visible = m_logic.VisibleList();
+        for (int i = 0; i < static_cast<int>(visible.size()); ++i)
+            if (visible[i] == static_cast<TMPBtnType>(wp) && m_logic.MouseDown(i)) {
+                if (CanFocus() && !Focused()) SetFocus();
+                Prepare();
+                m_logic.MouseUp(i);
+            }
+        return 0;
+    }
+    case WM_GETOBJECT: {
+        bool handled = false;
+        const LRESULT r = m_accessible.Answer(wp, lp, handled);
+        if (handled) return r;
+        break;
+    }
+    case WM_DESTROY:
+        m_accessible.Disconnect();
+        break;
     case WM_MOUSEMOVE:
         m_logic.MouseMove(ButtonAtPoint(lp));
         return 0;
@@ -150,9 +195,12 @@ LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
         Invalidate();  // focus rectangle
-        break;
+        const LRESULT r = TWinControl::WndProc(msg, wp, lp);
+        Announce();  // the focused button gains or loses the focus with the bar
+        return r;
+    }
     case WM_ERASEBKGND:
         return 1;  // the paint covers the whole bar
     case MM_MCINOTIFY:

@@ -1,12 +1,14 @@
 // TMediaPlayer: the bar of nine owner-drawn buttons (Play, Pause, Stop, Next, Prev, Step, Back,
 // Record, Eject) that drives one multimedia device. The logic lives in TPlayerLogic; this class
-// paints it, feeds it mouse, keys and MM_MCINOTIFY, and closes the device when destroyed.
+// paints it, feeds it mouse, keys and MM_MCINOTIFY, and closes the device when destroyed. A
+// screen reader reads and presses its buttons through TAccessible.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "core/PlayerLogic.h"
+#include "win/Accessible.h"
 #include "win/Control.h"
 #include "win/MciDevice.h"
 
@@ -20,7 +22,7 @@ enum TMPDeviceTypes { dtAutoSelect };
 //   wParam 4: the device's mode (TMPModes), or -1 with no device open
 constexpr UINT kPlayerProbeMessage = WM_USER + 0x501;
 
-class TMediaPlayer : public TWinControl {
+class TMediaPlayer : public TWinControl, private TAccessibleHost {
 public:
     explicit TMediaPlayer(TComponent* owner);
     ~TMediaPlayer() override;
@@ -70,18 +72,25 @@ public:
     void Loaded() override;
     UINT WantKeys() const override { return DLGC_WANTARROWS; }
 
+    HWND AccessibleWindow() override { return Handle(); }
+    acc::Tree AccessibleTree() override;
+    void AccessibleDefaultAction(int index) override;
+
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
     void PaintContent(HDC dc, const RECT& area) override;
 
 private:
     void Prepare();  // notifications go to this control's window
     int ButtonAtPoint(LPARAM lp) const;
+    void Announce();
 
     // Declared before the logic so the logic, which closes the device, goes first.
     TMciDevice m_device;
     TPlayerLogic m_logic{m_device};
     bool m_autoOpen = false;
     std::vector<uint32_t> m_pixels;  // the bar as last painted, kept for the next paint
+    TAccessible m_accessible{*this};
 };

@@ -50,4 +50,29 @@ BOOL mciGetErrorStringA(MCIERROR code, LPSTR text, UINT size) {
     return Resolve(fn, "winmm.dll", "mciGetErrorStringA")(code, text, size);
 }
 
+LRESULT LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object) {
+    static decltype(&::LresultFromObject) fn;
+    return Resolve(fn, "oleacc.dll", "LresultFromObject")(riid, wParam, object);
+}
+
+HRESULT AccessibleObjectFromWindow(HWND window, DWORD objectId, REFIID riid, void** object) {
+    static decltype(&::AccessibleObjectFromWindow) fn;
+    return Resolve(fn, "oleacc.dll", "AccessibleObjectFromWindow")(window, objectId, riid, object);
+}
+
+HRESULT CoInitializeEx(LPVOID reserved, DWORD flags) {
+    static decltype(&::CoInitializeEx) fn;
+    return Resolve(fn, "ole32.dll", "CoInitializeEx")(reserved, flags);
+}
+
+HRESULT CoDisconnectObject(LPUNKNOWN object, DWORD reserved) {
+    static decltype(&::CoDisconnectObject) fn;
+    return Resolve(fn, "ole32.dll", "CoDisconnectObject")(object, reserved);
+}
+
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
+    static decltype(&::SysAllocStringLen) fn;
+    return Resolve(fn, "oleaut32.dll", "SysAllocStringLen")(text, length);
+}
+
 }  // namespace syslib

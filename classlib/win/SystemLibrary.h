@@ -1,11 +1,13 @@
 // System functions that the program needs only once the user acts: the open-file dialog
-// (comdlg32) and the multimedia interface (winmm). Their DLLs load at the first call instead of
-// at start-up, where each would pull several more DLLs in before the window could show.
+// (comdlg32), the multimedia interface (winmm), and what answers a screen reader (oleacc with
+// the COM libraries ole32 and oleaut32). Their DLLs load at the first call instead of at
+// start-up, where each would pull several more DLLs in before the window could show.
 #pragma once
 
 #include <windows.h>
 #include <commdlg.h>
 #include <mmsystem.h>
+#include <oleacc.h>
 
 namespace syslib {
 
@@ -17,5 +19,11 @@ FARPROC Function(const char* dll, const char* name);
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
 MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR parms);
 BOOL mciGetErrorStringA(MCIERROR code, LPSTR text, UINT size);
+
+LRESULT LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object);
+HRESULT AccessibleObjectFromWindow(HWND window, DWORD objectId, REFIID riid, void** object);
+HRESULT CoInitializeEx(LPVOID reserved, DWORD flags);
+HRESULT CoDisconnectObject(LPUNKNOWN object, DWORD reserved);
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 
 }  // namespace syslib

@@ -36,6 +36,14 @@
 //                             drawn (glyph pixels), focus mark, device open, button sunk, device mode
 //                             (1 stopped, 2 playing, 5 paused), keyboard focus, T enabled, screen rect
 //   buttonrect T              screen rectangle of the push button in T
+// What a screen reader reads (asked from this process through the accessibility interface):
+//   access T                  the list and the player bar in T: for each a line "list"/"bar" with
+//                             its role, state (hex), screen location, focus and selection (child
+//                             ids, 0 the control, -1 none) and child count, then a line "child ID"
+//                             per child: name (UTF-8), role, state, location, the child a hit test
+//                             at its centre finds, the next child (-1 none) and default action
+//   access T list|bar         the same of one of them (fewer calls into the program)
+//   access T press NAME       does the default action of the bar's child named NAME
 // The open-file dialog and the program's message boxes (found by their make, not their title):
 //   dialog MS                 waits for the open-file dialog; prints its rect, the screen size, the
 //                             name box, folder and file type, whether the main window is enabled
@@ -54,11 +62,13 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <mmsystem.h>
+#include <oleacc.h>
 #include <psapi.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -268,6 +278,115 @@ static std::vector<std::string> listViewTexts(HWND list) {
     CloseHandle(process);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The accessibility libraries, loaded only by the "access" verb.
+struct Oleacc {
+    decltype(&AccessibleObjectFromWindow) fromWindow = nullptr;
+    decltype(&CoInitializeEx) initialize = nullptr;
+    decltype(&SysFreeString) freeString = nullptr;
+    bool Load() {
+        HMODULE acc = LoadLibraryW(L"oleacc.dll"), com = LoadLibraryW(L"ole32.dll"), aut = LoadLibraryW(L"oleaut32.dll");
+        if (!acc || !com || !aut) return false;
+        fromWindow = reinterpret_cast<decltype(fromWindow)>(
+            reinterpret_cast<void*>(GetProcAddress(acc, "AccessibleObjectFromWindow")));
+        initialize =
+            reinterpret_cast<decltype(initialize)>(reinterpret_cast<void*>(GetProcAddress(com, "CoInitializeEx")));
+        freeString =
+            reinterpret_cast<decltype(freeString)>(reinterpret_cast<void*>(GetProcAddress(aut, "SysFreeString")));
+        return fromWindow && initialize && freeString;
+    }
+    std::string Text(BSTR b) const {
+        std::string s = b ? u8(b) : "";
+        if (b) freeString(b);
+        return s;
+    }
+};
+static VARIANT childVar(LONG id) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+static long childOf(const VARIANT& v) { return v.vt == VT_I4 ? v.lVal : -1; }
+static long numberOf(IAccessible* a, LONG id, bool role) {
+    VARIANT v{};
+    HRESULT hr = role ? a->get_accRole(childVar(id), &v) : a->get_accState(childVar(id), &v);
+    return SUCCEEDED(hr) && v.vt == VT_I4 ? v.lVal : -1;
+}
+static std::string locationOf(IAccessible* a, LONG id, LONG* box = nullptr) {
+    LONG x = 0, y = 0, w = 0, h = 0;
+    if (FAILED(a->accLocation(&x, &y, &w, &h, childVar(id)))) return "none";
+    if (box) box[0] = x, box[1] = y, box[2] = w, box[3] = h;
+    char t[64];
+    snprintf(t, sizeof t, "%ld,%ld,%ld,%ld", x, y, w, h);
+    return t;
+}
+static void printAccessible(const char* what, IAccessible* a, const Oleacc& o) {
+    LONG count = 0;
+    a->get_accChildCount(&count);
+    VARIANT focus{}, selection{};
+    a->get_accFocus(&focus);
+    a->get_accSelection(&selection);
+    printf("%s role=%ld state=0x%lx location=%s focus=%ld selection=%ld children=%ld\n", what, numberOf(a, 0, true),
+           numberOf(a, 0, false), locationOf(a, CHILDID_SELF).c_str(), childOf(focus), childOf(selection), count);
+    for (LONG id = 1; id <= count; ++id) {
+        BSTR name = nullptr, action = nullptr;
+        a->get_accName(childVar(id), &name);
+        a->get_accDefaultAction(childVar(id), &action);
+        LONG box[4] = {};
+        const std::string where = locationOf(a, id, box);
+        VARIANT hit{}, next{};
+        a->accHitTest(box[0] + box[2] / 2, box[1] + box[3] / 2, &hit);
+        a->accNavigate(NAVDIR_NEXT, childVar(id), &next);
+        const std::string n = o.Text(name);
+        printf("child %ld name=[%s] role=%ld state=0x%lx location=%s hit=%ld next=%ld action=[%s]\n", id, n.c_str(),
+               numberOf(a, id, true), numberOf(a, id, false), where.c_str(), childOf(hit), childOf(next),
+               o.Text(action).c_str());
+    }
+}
+static int accessVerb(HWND top, int argc, wchar_t** argv) {
+    Oleacc o;
+    if (!o.Load()) {
+        printf("no accessibility libraries\n");
+        return 2;
+    }
+    o.initialize(nullptr, COINIT_APARTMENTTHREADED);
+    const struct {
+        const char* what;
+        const wchar_t* cls;
+    } controls[] = {{"list", L"DBLookupListBox"}, {"bar", L"MediaPlayer"}};
+    int rc = 0;
+    for (const auto& c : controls) {
+        const bool press = argc > 4 && !wcscmp(argv[3], L"press");
+        const std::string only = press ? "bar" : argc > 3 ? u8(argv[3]) : "";
+        if (!only.empty() && only != c.what) continue;
+        HWND h = childOfClass(top, c.cls);
+        IAccessible* a = nullptr;
+        HRESULT hr = h ? o.fromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                      reinterpret_cast<void**>(&a))
+                       : E_FAIL;
+        if (FAILED(hr) || !a) {
+            printf("%s none hr=0x%08lx\n", c.what, static_cast<unsigned long>(hr));
+            rc = 3;
+            continue;
+        }
+        if (!press) {
+            printAccessible(c.what, a, o);
+        } else {
+            LONG count = 0;
+            a->get_accChildCount(&count);
+            rc = 4;
+            for (LONG id = 1; id <= count && rc == 4; ++id) {
+                BSTR name = nullptr;
+                a->get_accName(childVar(id), &name);
+                if (o.Text(name) == u8(argv[4])) rc = SUCCEEDED(a->accDoDefaultAction(childVar(id))) ? 0 : 5;
+            }
+            if (rc) printf("cannot press %s (%d)\n", u8(argv[4]).c_str(), rc);
+        }
+        a->Release();
+    }
+    return rc;
 }
 
 static void printState(HWND h) {
@@ -605,6 +724,7 @@ int main() {
             f == c ? 1 : 0, IsWindowEnabled(h) ? 1 : 0, r.left, r.top, r.right, r.bottom);
         return 0;
     }
+    if (cmd == L"access") return accessVerb(h, argc, argv);
     if (cmd == L"state" || cmd == L"find") {
         printState(h);
         return 0;

@@ -2,6 +2,7 @@
 // the class library's data set with an in-memory record source.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <oleacc.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "win/Application.h"
 #include "win/DBLookupListBox.h"
 #include "win/Form.h"
+#include "win/SystemLibrary.h"
 
 namespace {
 
@@ -257,6 +259,57 @@ TEST_F(ListWindow, KeysMoveTheSelectionAndTheFirstSelectsTheFirstRecord) {
     Key(VK_LEFT);
     EXPECT_EQ(Key(), 1);
     EXPECT_EQ(SendMessageA(H(), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, DLGC_WANTARROWS);
+}
+
+// Focus and selection events the window system raised for the list: "selection:2".
+std::vector<std::string> g_listEvents;
+void CALLBACK RecordListEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+    if (object == OBJID_CLIENT)
+        g_listEvents.push_back((event == EVENT_OBJECT_FOCUS ? "focus:" : "selection:") + std::to_string(child));
+}
+
+// In-process; another process reads the running program's list in tests/e2e/access.sh.
+TEST_F(ListWindow, ScreenReaderReadsTheRowsAndHearsTheSelectionMove) {
+    Open(100);
+    list->SetFocus();
+    g_listEvents.clear();
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_SELECTION, nullptr, RecordListEvent,
+                                         GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    };
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    SendMessageA(H(), WM_VSCROLL, SB_LINEDOWN, 0);  // the rows move, the selection does not
+    pump();
+    EXPECT_EQ(g_listEvents, (std::vector<std::string>{"selection:1", "focus:1", "selection:2", "focus:2"}));
+    UnhookWinEvent(hook);
+
+    IAccessible* acc = nullptr;
+    ASSERT_EQ(syslib::AccessibleObjectFromWindow(H(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                                 reinterpret_cast<void**>(&acc)),
+              S_OK);
+    VARIANT v{}, self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    acc->get_accRole(self, &v);
+    EXPECT_EQ(v.lVal, ROLE_SYSTEM_LIST);
+    LONG count = 0;
+    acc->get_accChildCount(&count);
+    EXPECT_EQ(count, 34);
+    VARIANT first = self;
+    first.lVal = 1;  // scrolled by one row: the selected record 1 is the first row
+    BSTR name = nullptr;
+    ASSERT_EQ(acc->get_accName(first, &name), S_OK);
+    EXPECT_EQ(std::wstring(name), L"Track 1");
+    SysFreeString(name);
+    acc->get_accState(first, &v);
+    EXPECT_EQ(v.lVal, STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE);
+    acc->get_accFocus(&v);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 1);
+    acc->Release();
 }
 
 TEST_F(ListWindow, ScrollBarScrollsWithoutChangingTheSelection) {

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,8 +97,8 @@ TEST_F(WinPlayer, OpenDialogKeepsTheConfirmedNameAndPrefillsIt) {
 }
 
 // A short silent wave file at `path`.
-void MakeWave(const std::string& path) {
-    const uint32_t rate = 8000, samples = 800;  // 0.1 s, 8-bit mono
+void MakeWave(const std::string& path, uint32_t samples = 800) {
+    const uint32_t rate = 8000;  // 0.1 s by default, 8-bit mono
     FILE* f = std::fopen(path.c_str(), "wb");
     auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
     auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
@@ -229,6 +231,86 @@ TEST_F(WinPlayer, OpenPlayNotifyAndCloseOnDestruction) {
     EXPECT_NE(mciSendCommandA(id, MCI_STATUS, MCI_WAIT | MCI_STATUS_ITEM,
                               reinterpret_cast<DWORD_PTR>(&status)),
               0u);
+}
+
+// Events the window system raised for the bar: "event:child", e.g. "statechange:1".
+std::vector<std::string> g_events;
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+    if (object != OBJID_CLIENT) return;
+    const char* name = event == EVENT_OBJECT_FOCUS ? "focus" : event == EVENT_OBJECT_STATECHANGE ? "statechange"
+                                                                                                 : "other";
+    g_events.push_back(std::string(name) + ":" + std::to_string(child));
+}
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+VARIANT Child(LONG id) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
+// In-process, as the accessibility library hands the object back to its own apartment; another
+// process reads it in tests/e2e/access.sh.
+TEST_F(WinPlayer, ScreenReaderReadsPressesAndHearsTheBar) {
+    test_support::ScratchDir dir("player");
+    const std::string path = dir / "access_test.wav";
+    MakeWave(path, 16000);  // two seconds: still playing when pressed
+    g_events.clear();
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_STATECHANGE, nullptr, RecordEvent,
+                                         GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+    IAccessible* acc = nullptr;
+    {
+        Bar bar;
+        ASSERT_EQ(syslib::AccessibleObjectFromWindow(bar.Window(), static_cast<DWORD>(OBJID_CLIENT),
+                                                     __uuidof(IAccessible), reinterpret_cast<void**>(&acc)),
+                  S_OK);
+        VARIANT v{};
+        ASSERT_EQ(acc->get_accRole(Child(CHILDID_SELF), &v), S_OK);
+        EXPECT_EQ(v.lVal, ROLE_SYSTEM_TOOLBAR);
+        LONG count = 0;
+        acc->get_accChildCount(&count);
+        EXPECT_EQ(count, 9);
+        BSTR name = nullptr;
+        ASSERT_EQ(acc->get_accName(Child(9), &name), S_OK);
+        EXPECT_EQ(std::wstring(name), L"Eject");
+        SysFreeString(name);
+        acc->get_accState(Child(1), &v);
+        EXPECT_EQ(v.lVal, STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSABLE);
+        EXPECT_EQ(acc->get_accState(Child(10), &v), E_INVALIDARG);
+        LONG x = 0, y = 0, w = 0, h = 0;
+        acc->accLocation(&x, &y, &w, &h, Child(2));
+        POINT origin{28, 0};
+        ClientToScreen(bar.Window(), &origin);
+        EXPECT_EQ((std::vector<LONG>{x, y, w, h}), (std::vector<LONG>{origin.x, origin.y, 29, 30}));
+
+        bar.player->SetFileName(path);
+        bar.player->Open();
+        PumpMessages();
+        // Play, Next and Prev became usable (Record too where the device records)
+        std::vector<std::string> opened(g_events.begin(), g_events.end());
+        std::erase(opened, "statechange:8");
+        EXPECT_EQ(opened, (std::vector<std::string>{"statechange:1", "statechange:4", "statechange:5"}));
+
+        // "Press" is a click, done from the message loop
+        g_events.clear();
+        ASSERT_EQ(acc->accDoDefaultAction(Child(1)), S_OK);
+        EXPECT_EQ(bar.Usable() & (Bit(btPlay) | Bit(btPause)), Bit(btPlay));
+        PumpMessages();
+        EXPECT_EQ(bar.player->Error(), 0u);
+        EXPECT_EQ(bar.Usable() & (Bit(btPlay) | Bit(btPause) | Bit(btStop)), Bit(btPause) | Bit(btStop));
+        acc->get_accState(Child(1), &v);
+        EXPECT_TRUE(v.lVal & STATE_SYSTEM_UNAVAILABLE);
+        for (const char* e : {"statechange:1", "statechange:2", "statechange:3"})
+            EXPECT_NE(std::find(g_events.begin(), g_events.end(), e), g_events.end()) << e;
+    }
+    // the control is gone: the object a client still holds says so
+    LONG count = 0;
+    EXPECT_EQ(acc->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
+    acc->Release();
+    UnhookWinEvent(hook);
 }
 
 }  // namespace
