@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "Crypt.h"
 #include "CryptTables.h"
@@ -149,4 +150,20 @@ TEST(Passwords, MemoFileOfAnEncryptedTableInClearOrEncrypted) {
         EXPECT_EQ(length, 5000u);
         EXPECT_EQ(out.substr(0, copied), second.substr(10));
     }
+    // Encrypted and cut right after the second value, inside a 256-byte chunk: the chunk cannot
+    // be decrypted, and its value is damage rather than bytes decrypted from zeros.
+    const size_t end = std::string_view(reinterpret_cast<const char*>(clear.data()), clear.size()).rfind('w') + 1;
+    ASSERT_NE(end % 256, 0u);
+    ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.MB", {crypted.begin(), crypted.begin() + static_cast<long>(end)}));
+    Engine e(dir.path());
+    ASSERT_EQ(dbe_session_add_password(e.session(), "123"), DBE_OK);
+    dbe_cursor c;
+    ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+    ASSERT_EQ(dbe_cursor_first(c), DBE_OK);
+    std::string out(6000, '\0');
+    uint32_t copied = 0, length = 0;
+    ASSERT_EQ(dbe_cursor_bytes(c, 2, 0, out.data(), 6000, &copied, &length), DBE_OK) << ErrorStack();
+    EXPECT_EQ(out.substr(0, copied), first);
+    ASSERT_EQ(dbe_cursor_move(c, 1, nullptr), DBE_OK);
+    EXPECT_EQ(dbe_cursor_bytes(c, 2, 0, out.data(), 6000, &copied, &length), DBE_E_DAMAGED_MEMO) << ErrorStack();
 }
