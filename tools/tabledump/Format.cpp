@@ -186,6 +186,24 @@ char* Run(char* p, std::string_view run, const HighBytes* high) {
     return p;
 }
 
+// `value` written with its special bytes escaped: `named(c)` is the form's own escape for a byte
+// (null: a control, written \u00hh); plain runs are copied, converted when `high` is given.
+template <class Named>
+char* Escaped(char* p, std::string_view value, const Special& special, const HighBytes* high, Named named) {
+    for (;;) {
+        const std::size_t plain = PlainRun(value, special);
+        p = Run(p, value.substr(0, plain), high);  // nearly every value is copied in one go
+        if (plain == value.size())
+            return p;
+        std::size_t used = 1;
+        if (const char* text = named(value[plain]))
+            p = Copy(p, text);
+        else
+            p = Control(p, value.substr(plain), used);
+        value.remove_prefix(plain + used);
+    }
+}
+
 // The string form of a writer: room for the most it writes, then cut to what it wrote.
 template <class Write>
 void AppendWith(std::string& out, std::size_t most, Write write) {
@@ -361,22 +379,15 @@ void Base64(std::string& out, std::string_view bytes) {
 }
 
 char* TsvCell(char* p, std::string_view value, const HighBytes* high, bool utf8) {
-    const Special& special = Pick(kSpecial.tsv, kSpecial.tsvUtf8, high, utf8);
-    for (;;) {
-        const std::size_t plain = PlainRun(value, special);
-        p = Run(p, value.substr(0, plain), high);  // nearly every value is copied in one go
-        if (plain == value.size())
-            return p;
-        std::size_t used = 1;
-        switch (value[plain]) {
-        case '\\': p = Copy(p, "\\\\"); break;
-        case '\t': p = Copy(p, "\\t"); break;
-        case '\r': p = Copy(p, "\\r"); break;
-        case '\n': p = Copy(p, "\\n"); break;
-        default: p = Control(p, value.substr(plain), used); break;
+    return Escaped(p, value, Pick(kSpecial.tsv, kSpecial.tsvUtf8, high, utf8), high, [](char c) -> const char* {
+        switch (c) {
+        case '\\': return "\\\\";
+        case '\t': return "\\t";
+        case '\r': return "\\r";
+        case '\n': return "\\n";
+        default: return nullptr;
         }
-        value.remove_prefix(plain + used);
-    }
+    });
 }
 
 void TsvCell(std::string& out, std::string_view value, bool utf8) {
@@ -390,21 +401,15 @@ char* CsvCell(char* p, std::string_view value, const HighBytes* high, bool utf8)
     const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos;
     if (quoted)
         *p++ = '"';
-    for (;;) {
-        const std::size_t plain = PlainRun(value, special);
-        p = Run(p, value.substr(0, plain), high);
-        if (plain == value.size())
-            break;
-        std::size_t used = 1;
-        switch (value[plain]) {
-        case '"': p = Copy(p, "\"\""); break;
-        case ',':
-        case '\r':
-        case '\n': *p++ = value[plain]; break;
-        default: p = Control(p, value.substr(plain), used); break;
+    p = Escaped(p, value, special, high, [](char c) -> const char* {
+        switch (c) {
+        case '"': return "\"\"";
+        case ',': return ",";
+        case '\r': return "\r";
+        case '\n': return "\n";
+        default: return nullptr;
         }
-        value.remove_prefix(plain + used);
-    }
+    });
     if (quoted)
         *p++ = '"';
     return p;
@@ -415,26 +420,19 @@ void CsvCell(std::string& out, std::string_view value, bool utf8) {
 }
 
 char* JsonString(char* p, std::string_view value, const HighBytes* high, bool utf8) {
-    const Special& special = Pick(kSpecial.json, kSpecial.jsonUtf8, high, utf8);
     *p++ = '"';
-    for (;;) {
-        const std::size_t plain = PlainRun(value, special);
-        p = Run(p, value.substr(0, plain), high);
-        if (plain == value.size())
-            break;
-        std::size_t used = 1;
-        switch (value[plain]) {
-        case '"': p = Copy(p, "\\\""); break;
-        case '\\': p = Copy(p, "\\\\"); break;
-        case '\n': p = Copy(p, "\\n"); break;
-        case '\r': p = Copy(p, "\\r"); break;
-        case '\t': p = Copy(p, "\\t"); break;
-        case '\b': p = Copy(p, "\\b"); break;
-        case '\f': p = Copy(p, "\\f"); break;
-        default: p = Control(p, value.substr(plain), used); break;
+    p = Escaped(p, value, Pick(kSpecial.json, kSpecial.jsonUtf8, high, utf8), high, [](char c) -> const char* {
+        switch (c) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        case '\b': return "\\b";
+        case '\f': return "\\f";
+        default: return nullptr;
         }
-        value.remove_prefix(plain + used);
-    }
+    });
     *p++ = '"';
     return p;
 }
