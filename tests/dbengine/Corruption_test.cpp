@@ -83,7 +83,8 @@ dbe_status WalkChecked(dbe_cursor c, int& delivered) {
     dbe_cell cells[2 * 16];
     for (int32_t offset = 0;; offset = 1) {
         uint32_t read = 0;
-        const dbe_status st = dbe_cursor_read(c, offset, 16, DBE_READ_ADVANCE, nullptr, 2, cells, nullptr, &read, nullptr);
+        const dbe_status st =
+            dbe_cursor_read(c, offset, 16, DBE_READ_ADVANCE, nullptr, 2, cells, nullptr, &read, nullptr);
         for (uint32_t r = 0; r < read; ++r, ++delivered) {
             const dbe_cell* row = cells + 2 * r;
             const std::string track = "Track " + std::to_string(delivered + 1);
@@ -229,7 +230,8 @@ TEST(Corruption, EncryptedTableCutInsideAChunkIsDamagedNotMisread) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keep);
-        ASSERT_TRUE(fixtures::WriteBytes(dir / "CUT.DB", {crypted.begin(), crypted.begin() + static_cast<long>(k.keep)}));
+        const std::vector<uint8_t> cut(crypted.begin(), crypted.begin() + static_cast<long>(k.keep));
+        ASSERT_TRUE(fixtures::WriteBytes(dir / "CUT.DB", cut));
         dbe_cursor c;
         ASSERT_EQ(e.Open("CUT.DB", c), DBE_OK) << ErrorStack();
         int delivered = 0;

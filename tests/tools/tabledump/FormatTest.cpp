@@ -186,9 +186,13 @@ TEST(TableDumpFormat, SpecialBytesAtEveryPlaceOfALongValue) {
             for (const std::string& one : specials) {
                 const std::string head = filler.substr(0, at), tail = filler.substr(at);
                 const std::string value = head + one + tail;
-                auto tsv = [utf8](const std::string& v) { return Out([&](std::string& s) { format::TsvCell(s, v, utf8); }); };
+                auto tsv = [utf8](const std::string& v) {
+                    return Out([&](std::string& s) { format::TsvCell(s, v, utf8); });
+                };
                 EXPECT_EQ(tsv(value), tsv(head) + tsv(one) + tsv(tail)) << at << " " << one << " " << utf8;
-                auto csv = [utf8](const std::string& v) { return Out([&](std::string& s) { format::CsvCell(s, v, utf8); }); };
+                auto csv = [utf8](const std::string& v) {
+                    return Out([&](std::string& s) { format::CsvCell(s, v, utf8); });
+                };
                 bool quoted = false, q1 = false, q2 = false, q3 = false;
                 const std::string whole = unquote(csv(value), quoted);
                 EXPECT_EQ(whole, unquote(csv(head), q1) + unquote(csv(one), q2) + unquote(csv(tail), q3))

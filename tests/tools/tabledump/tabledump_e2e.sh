@@ -195,7 +195,11 @@ for form in "" --memo --json; do
   check_eq "damage after blob fields ${form:-(tsv)}: exit code" "$rc" 4 "stderr: $err"
   check_eq "damage after blob fields ${form:-(tsv)}: text" "$(head -n 1 <<<"$err")" \
     "tabledump: The table is damaged: record count disagrees with the blocks"
-  if [ "$form" = --json ]; then shown=$(wc -l <"$work/out"); else shown=$(sed -n '/^Nom\t/,$p' "$work/out" | tail -n +2 | wc -l); fi
+  if [ "$form" = --json ]; then
+    shown=$(wc -l <"$work/out")
+  else
+    shown=$(sed -n '/^Nom\t/,$p' "$work/out" | tail -n +2 | wc -l)
+  fi
   check_eq "damage after blob fields ${form:-(tsv)}: records shown" "$shown" 3
 done
 
@@ -203,7 +207,8 @@ done
 # has only part of): damaged, and no value decrypted from the missing bytes.
 run --password Tajna-7 --csv cutlocked.DB
 check_eq "encrypted table cut short: exit code" "$rc" 4 "stderr: $err"
-check_eq "encrypted table cut short: text" "$(head -n 1 <<<"$err")" "tabledump: The table is damaged: the file is cut short"
+check_eq "encrypted table cut short: text" "$(head -n 1 <<<"$err")" \
+  "tabledump: The table is damaged: the file is cut short"
 check_eq "encrypted table cut short: no records" "$out" "$(crlf 'Nom,Track,Added,Rating,Fav')"$'\n'
 
 # A FIFO where a table is expected is refused at once, not waited on.
@@ -220,7 +225,8 @@ check_eq "control characters (tsv)" "$(sed -n '/^Nom\t/,$p' "$work/out")" 'Nom	T
 1	\u001b]0;pwn\u0007\u001b[2J\u007f end
 2	x›y…z'
 run --codepage 819 --csv controls/PL.DB
-check_eq "C1 controls (csv)" "$out" "$(crlf 'Nom,Track' '1,\u001b]0;pwn\u0007\u001b[2J\u007f end' '2,x\u009by\u0085z')"$'\n'
+check_eq "C1 controls (csv)" "$out" \
+  "$(crlf 'Nom,Track' '1,\u001b]0;pwn\u0007\u001b[2J\u007f end' '2,x\u009by\u0085z')"$'\n'
 run --codepage 819 --json controls/PL.DB
 check_eq "C1 controls (json)" "$out" '{"Nom":1,"Track":"\u001b]0;pwn\u0007\u001b[2J\u007f end"}
 {"Nom":2,"Track":"x\u009by\u0085z"}
