@@ -35,8 +35,9 @@ struct OpenedFile {
 };
 
 // Opens an existing file for reading, shared with other programs. Answers DBE_E_NO_SUCH_TABLE,
-// DBE_E_NO_SUCH_DIRECTORY, DBE_E_IS_DIRECTORY, DBE_E_NO_ACCESS, DBE_E_LOCKED (held exclusively elsewhere) or
-// DBE_E_IO, with the path as context. `notFound` is the code for a missing file.
+// DBE_E_NO_SUCH_DIRECTORY, DBE_E_IS_DIRECTORY, DBE_E_NOT_A_FILE (a pipe or a device: never waited
+// on), DBE_E_NO_ACCESS, DBE_E_LOCKED (held exclusively elsewhere) or DBE_E_IO, with the path as
+// context. `notFound` is the code for a missing file.
 // `shown` (if not empty) is the name used in error contexts.
 Status OpenForReading(const std::string& path, OpenedFile& out,
                       Status notFound = DBE_E_NO_SUCH_TABLE, const std::string& shown = {});

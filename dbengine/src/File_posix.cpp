@@ -54,7 +54,12 @@ std::string ParentOf(const std::string& path) {
 Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
                       const std::string& shown) {
     const std::string& name = shown.empty() ? path : shown;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or a device is refused before it is opened: opening a FIFO waits for a writer, and
+    // opening a device may act on it. Non-blocking, so one swapped in after the check cannot hang.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode))
+        return Fail(DBE_E_NOT_A_FILE, "File: " + name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) {
@@ -72,10 +77,14 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
         return Fail(DBE_E_IO, "File: " + name);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return Fail(S_ISDIR(st.st_mode) ? DBE_E_IS_DIRECTORY : DBE_E_IO, "File: " + name);
+        if (!known) return Fail(DBE_E_IO, "File: " + name);
+        return Fail(S_ISDIR(st.st_mode) ? DBE_E_IS_DIRECTORY : DBE_E_NOT_A_FILE, "File: " + name);
     }
+    const int fdFlags = ::fcntl(fd, F_GETFL);
+    if (fdFlags != -1) (void)::fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
     // Shared lock probes: they fail only while another program holds an exclusive lock.
     struct flock fl {};
     fl.l_type = F_RDLCK;

@@ -35,7 +35,11 @@ Status MemoFile::Read(uint64_t offset, uint8_t* out, size_t count) {
     uint64_t start = offset & ~uint64_t{255};
     uint64_t end = (offset + count + 255) & ~uint64_t{255};
     std::vector<uint8_t> buf(static_cast<size_t>(end - start), 0);
-    if (m_file->ReadAt(start, buf.data(), buf.size()) < 0) return Fail(DBE_E_IO);
+    const long long got = m_file->ReadAt(start, buf.data(), buf.size());
+    if (got < 0) return Fail(DBE_E_IO);
+    // A chunk the file has only part of does not decrypt to its bytes.
+    if (static_cast<size_t>(got) < buf.size())
+        return DBE_CORRUPT_WHY(DBE_E_DAMAGED_MEMO, 0, "memo file cut short inside a chunk");
     DecryptMemoChunks(buf.data(), buf.size(), m_key);
     std::memcpy(out, buf.data() + (offset - start), count);
     return DBE_OK;

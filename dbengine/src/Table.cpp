@@ -263,15 +263,20 @@ Status TableFile::Fill(Run& run, uint32_t number, uint32_t blocks) {
         got = m_file->ReadAt(start, run.bytes.data(), run.bytes.size());
         if (got < 0) return Fail(DBE_E_IO, "Block: " + std::to_string(number));
     }
+    uint32_t whole = blocks;  // leading blocks the file had in full
     for (uint32_t i = 0; i < blocks; ++i) {
         const long long have = std::clamp<long long>(got - static_cast<long long>(i * bs), 0,
                                                      static_cast<long long>(bs));
         run.got[i] = static_cast<uint32_t>(have);
-        if (static_cast<size_t>(have) < bs)
+        if (static_cast<size_t>(have) < bs) {
             std::memset(run.bytes.data() + i * bs + have, 0, bs - static_cast<size_t>(have));
+            whole = std::min(whole, i);
+        }
     }
+    // A block the file had only part of is handed out once, not kept: the file may be whole
+    // again (or cut shorter) when it is next asked for.
     run.first = number;
-    run.count = blocks;
+    run.count = whole;
     return DBE_OK;
 }
 
@@ -279,11 +284,15 @@ Status TableFile::Hand(Run& run, const std::shared_ptr<Run>& hold, uint32_t numb
     const Header& h = m_header;
     const size_t i = number - run.first;
     uint8_t* data = run.bytes.data() + i * h.blockSize;
-    const uint32_t got = run.got[i];
+    // Encrypted blocks are mixed 256 bytes at a time: only whole chunks that were read decrypt.
+    const uint32_t got = m_key ? run.got[i] / 256 * 256 : run.got[i];
     run.lastUse = ++m_clock;
     if (!run.ready[i]) {
         ++m_blocksRead;
-        if (m_key && got >= 6) DecryptBlock(data, h.blockSize, m_key, number);
+        if (m_key) {
+            DecryptBlock(data, got, m_key, number);
+            std::memset(data + got, 0, h.blockSize - got);
+        }
         run.ready[i] = 1;
     }
     if (got < 6) return DBE_CORRUPT(DBE_E_DAMAGED_TRUNCATED, number);

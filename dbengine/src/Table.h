@@ -91,8 +91,8 @@ private:
     // from. Blocks point into it; a run is refilled only when no block points into it.
     struct Run {
         uint32_t first = 0;          // number of the first block held
-        uint32_t count = 0;          // blocks held
-        std::vector<uint8_t> bytes;  // count blocks
+        uint32_t count = 0;          // blocks held for reuse: those the file had in full
+        std::vector<uint8_t> bytes;  // the blocks read, a short one among them
         std::vector<uint32_t> got;   // per block: bytes the file had for it
         std::vector<uint8_t> ready;  // per block: decrypted and counted
         uint64_t lastUse = 0;

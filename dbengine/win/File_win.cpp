@@ -77,6 +77,11 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
             return Fail(DBE_E_IO, "File: " + name);
         }
     }
+    // A pipe, the console or another device would be waited on at the first read.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return Fail(DBE_E_NOT_A_FILE, "File: " + name);
+    }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) {
         CloseHandle(h);

@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "EngineRig.h"
 #include "OwnWriter.h"
@@ -51,7 +55,88 @@ std::vector<std::string> Listing(const std::string& dir) {
     return names;
 }
 
+// While it lives, a FIFO that nobody writes: a reader that opens it waits for a writer. After
+// a generous while the guard opens it for writing itself, so that a test of code that waits
+// ends with a failure instead of hanging, and says so in waited().
+class FifoGuard {
+public:
+    explicit FifoGuard(std::string path) : m_path(std::move(path)) {
+        EXPECT_EQ(::mkfifo(m_path.c_str(), 0644), 0) << m_path;
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(20), [this] { return m_stop; })) return;
+            m_waited = true;
+            lock.unlock();
+            // Non-blocking: it succeeds only while a reader is waiting, and frees it.
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~FifoGuard() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+    bool waited() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waited;
+    }
+
+private:
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_stop = false;
+    bool m_waited = false;
+    std::thread m_thread;
+};
+
 }  // namespace
+
+// A pipe or a device where a file was expected is refused without being waited on: the table
+// itself, its primary index (locating then scans) and its memo file (blob values then answer
+// that it is missing).
+TEST(Access, PipesAndDevicesAreRefusedWithoutWaiting) {
+    ScratchDir dir;
+    ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", Small()), "");
+    ASSERT_EQ(::symlink("/dev/null", (dir / "NULL.DB").c_str()), 0);
+    Engine e(dir.path());
+    dbe_cursor c;
+    for (const char* name : {"FIFO.DB", "NULL.DB"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<FifoGuard> fifo;
+        if (std::string(name) == "FIFO.DB") fifo = std::make_unique<FifoGuard>(dir / name);
+        EXPECT_EQ(e.Open(name, c), DBE_E_NOT_A_FILE) << ErrorStack();
+        EXPECT_NE(ErrorStack().find(dir / name), std::string::npos) << ErrorStack();
+        if (fifo) {
+            EXPECT_FALSE(fifo->waited()) << "the open waited for a writer";
+        }
+    }
+    for (const char* companion : {"PL.PX", "PL.MB"}) {
+        SCOPED_TRACE(companion);
+        const std::string real = dir / "kept";
+        fs::rename(dir / companion, real);
+        {
+            FifoGuard fifo(dir / companion);
+            ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+            dbe_value v{};
+            v.type = DBE_FT_LONG;
+            v.integer = 33;
+            EXPECT_EQ(dbe_cursor_locate_value(c, 1, &v, nullptr, 0), DBE_OK) << ErrorStack();
+            char memo[400];
+            uint32_t copied = 0, length = 0;
+            const dbe_status memoStatus = dbe_cursor_bytes(c, 3, 0, memo, sizeof memo, &copied, &length);
+            EXPECT_EQ(memoStatus, std::string(companion) == "PL.MB" ? DBE_E_NO_MEMO_FILE : DBE_OK) << ErrorStack();
+            EXPECT_EQ(dbe_cursor_close(c), DBE_OK);
+            EXPECT_FALSE(fifo.waited()) << "the open waited for a writer";
+        }
+        fs::remove(dir / companion);
+        fs::rename(real, dir / companion);
+    }
+}
 
 TEST(Access, ErrorsCarryTheirCodeAndTheFile) {
     ScratchDir dir;

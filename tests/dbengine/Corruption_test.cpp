@@ -3,6 +3,8 @@
 #include <dbengine/dbengine.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 
 #include "EngineRig.h"
@@ -71,6 +73,26 @@ dbe_status Exercise(Engine& e, const std::string& name) {
     }
     dbe_cursor_close(c);
     return first;
+}
+
+// Reads every record in order through the bulk path; returns the first failure. Each record
+// delivered must hold what was written: damage may stop a walk, never change a value.
+dbe_status WalkChecked(dbe_cursor c, int& delivered) {
+    delivered = 0;
+    if (dbe_status st = dbe_cursor_first(c)) return st;
+    dbe_cell cells[2 * 16];
+    for (int32_t offset = 0;; offset = 1) {
+        uint32_t read = 0;
+        const dbe_status st =
+            dbe_cursor_read(c, offset, 16, DBE_READ_ADVANCE, nullptr, 2, cells, nullptr, &read, nullptr);
+        for (uint32_t r = 0; r < read; ++r, ++delivered) {
+            const dbe_cell* row = cells + 2 * r;
+            const std::string track = "Track " + std::to_string(delivered + 1);
+            EXPECT_EQ(row[0].integer, delivered + 1);
+            EXPECT_EQ(std::string(row[1].bytes ? row[1].bytes : "", row[1].length), track);
+        }
+        if (st != DBE_OK || read < 16) return st;
+    }
 }
 
 struct Patch {
@@ -185,4 +207,67 @@ TEST(Corruption, RandomByteDamageNeverCrashes) {
         if (DBE_STATUS_IS_DAMAGED(st)) ++damaged;
     }
     EXPECT_GT(damaged, 50);
+}
+
+// An encrypted block is decrypted 256 bytes at a time: a file cut inside a chunk must not let
+// the zeros past its end decrypt into values. Block 4 holds 5 records (bytes 6..325).
+TEST(Corruption, EncryptedTableCutInsideAChunkIsDamagedNotMisread) {
+    ScratchDir dir;
+    fixtures::TableSpec spec = Valid();
+    spec.password = "pw";
+    const std::vector<uint8_t> crypted = fixtures::BuildOwnTable(spec);
+    Engine e(dir.path());
+    ASSERT_EQ(dbe_session_add_password(e.session(), "pw"), DBE_OK);
+    struct Case {
+        size_t keep;
+        dbe_status expected;
+    };
+    const Case cases[] = {
+        {BlockAt(4) + 330, DBE_E_DAMAGED_TRUNCATED},  // the records end in a chunk cut short
+        {BlockAt(4) + 300, DBE_E_DAMAGED_TRUNCATED},
+        {BlockAt(4) + 512, DBE_OK},                 // whole chunks hold all the records
+        {BlockAt(4) + 6, DBE_E_DAMAGED_TRUNCATED},  // the block header, in a chunk cut short
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.keep);
+        const std::vector<uint8_t> cut(crypted.begin(), crypted.begin() + static_cast<long>(k.keep));
+        ASSERT_TRUE(fixtures::WriteBytes(dir / "CUT.DB", cut));
+        dbe_cursor c;
+        ASSERT_EQ(e.Open("CUT.DB", c), DBE_OK) << ErrorStack();
+        int delivered = 0;
+        EXPECT_EQ(WalkChecked(c, delivered), k.expected) << ErrorStack();
+        EXPECT_EQ(delivered == kRows, k.expected == DBE_OK) << delivered;
+        dbe_cursor_close(c);
+        EXPECT_EQ(Exercise(e, "CUT.DB"), k.expected) << ErrorStack();
+    }
+}
+
+// A block read short is not remembered: once the file is whole again, the same open table
+// reads it, forwards and backwards.
+TEST(Corruption, AShortReadIsReadAgainOnceTheFileIsWhole) {
+    ScratchDir dir;
+    const std::vector<uint8_t> valid = fixtures::BuildOwnTable(Valid());
+    ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.DB", valid));
+    Engine e(dir.path());
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "backwards" : "forwards");
+        dbe_cursor c;
+        ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+        auto walk = [&]() -> dbe_status {
+            if (!backwards) {
+                int delivered = 0;
+                return WalkChecked(c, delivered);
+            }
+            if (dbe_status st = dbe_cursor_last(c)) return st;
+            for (int32_t moved = 1; moved == 1;)
+                if (dbe_status st = dbe_cursor_move(c, -1, &moved)) return st;
+            return DBE_OK;
+        };
+        ASSERT_EQ(::truncate((dir / "PL.DB").c_str(), static_cast<off_t>(BlockAt(3) + 100)), 0);
+        EXPECT_EQ(walk(), DBE_E_DAMAGED_TRUNCATED) << ErrorStack();
+        EXPECT_EQ(walk(), DBE_E_DAMAGED_TRUNCATED) << ErrorStack();
+        ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.DB", valid));  // the same file, whole again
+        EXPECT_EQ(walk(), DBE_OK) << ErrorStack();
+        EXPECT_EQ(dbe_cursor_close(c), DBE_OK);
+    }
 }

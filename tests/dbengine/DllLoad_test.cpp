@@ -205,3 +205,18 @@ TEST_F(DllTest, ATableOpenedWithoutSharingElsewhereIsHeld) {
     CloseHandle(h);
     EXPECT_EQ(api->table_open(db, "PL.DB", nullptr, 0, &c), DBE_OK);
 }
+
+// A named pipe where a table was expected is refused at once: a read from it would wait for
+// the other end, which here never writes.
+TEST_F(DllTest, APipeIsRefusedNotWaitedOn) {
+    const std::string name = "\\\\.\\pipe\\dbe-dll-" + std::to_string(GetCurrentProcessId()) + ".DB";
+    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                     0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    dbe_cursor c;
+    EXPECT_EQ(api->table_open(db, name.c_str(), nullptr, DBE_OPEN_READ_ONLY, &c), DBE_E_NOT_A_FILE);
+    dbe_error_entry top{};
+    ASSERT_EQ(api->error_get(1, &top), DBE_OK);
+    EXPECT_NE(std::string(top.context).find(name), std::string::npos) << top.context;
+    CloseHandle(server);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "Crypt.h"
 #include "CryptTables.h"
@@ -127,14 +128,25 @@ TEST(Passwords, MemoFileOfAnEncryptedTableInClearOrEncrypted) {
     const std::string first(3000, 'q'), second(5000, 'w');
     t.rows = {{fixtures::Int(1), fixtures::Text(first)}, {fixtures::Int(2), fixtures::Text(second)}};
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", t), "");
-    // pxlib leaves the memo file in clear; the vendor's encrypts it whole. Read both.
+    // pxlib leaves the memo file in clear; the vendor's encrypts it whole. Read both. Encrypted
+    // and cut right after the second value, inside a 256-byte chunk, that chunk cannot be
+    // decrypted: the value is damage rather than bytes decrypted from zeros.
     std::vector<uint8_t> clear = fixtures::ReadBytes(dir / "PL.MB");
     std::vector<uint8_t> crypted = clear;
     crypted.resize((crypted.size() + 255) / 256 * 256, 0);
     dbe::EncryptMemoChunks(crypted.data(), crypted.size(), 0x0A25E09A);
-    for (const auto* mb : {&clear, &crypted}) {
-        SCOPED_TRACE(mb == &clear ? "clear" : "encrypted");
-        ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.MB", *mb));
+    const size_t end = std::string_view(reinterpret_cast<const char*>(clear.data()), clear.size()).rfind('w') + 1;
+    ASSERT_NE(end % 256, 0u);
+    const std::vector<uint8_t> cut(crypted.begin(), crypted.begin() + static_cast<long>(end));
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* mb;
+        dbe_status second;  // the answer for the second value
+    };
+    for (const Case& k : {Case{"clear", &clear, DBE_OK}, Case{"encrypted", &crypted, DBE_OK},
+                          Case{"encrypted, cut short", &cut, DBE_E_DAMAGED_MEMO}}) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(fixtures::WriteBytes(dir / "PL.MB", *k.mb));
         Engine e(dir.path());
         ASSERT_EQ(dbe_session_add_password(e.session(), "123"), DBE_OK);
         dbe_cursor c;
@@ -145,7 +157,8 @@ TEST(Passwords, MemoFileOfAnEncryptedTableInClearOrEncrypted) {
         ASSERT_EQ(dbe_cursor_bytes(c, 2, 0, out.data(), 6000, &copied, &length), DBE_OK) << ErrorStack();
         EXPECT_EQ(out.substr(0, copied), first);
         ASSERT_EQ(dbe_cursor_move(c, 1, nullptr), DBE_OK);
-        ASSERT_EQ(dbe_cursor_bytes(c, 2, 10, out.data(), 6000, &copied, &length), DBE_OK) << ErrorStack();
+        ASSERT_EQ(dbe_cursor_bytes(c, 2, 10, out.data(), 6000, &copied, &length), k.second) << ErrorStack();
+        if (k.second != DBE_OK) continue;
         EXPECT_EQ(length, 5000u);
         EXPECT_EQ(out.substr(0, copied), second.substr(10));
     }

@@ -90,16 +90,19 @@ struct Engine {
 // into it: the writer asks for room for the most it can write, then says where it ended.
 class Printer {
 public:
-    Printer(std::FILE* out, OutputForm form) : m_out(out), m_form(form), m_buf(kChunk + 4096) {}
+    // `utf8`: the output's text is UTF-8, where C1 controls are two bytes to escape.
+    Printer(std::FILE* out, OutputForm form, bool utf8)
+        : m_out(out), m_form(form), m_utf8(utf8), m_buf(kChunk + 4096) {}
 
     bool Json() const { return m_form == OutputForm::kJson; }
+    bool Utf8() const { return m_utf8; }
 
     // JSON object keys, one a column.
     void SetKeys(const std::vector<std::string>& names) {
         m_keys.clear();
         for (const std::string& n : names) {
             std::string key;
-            format::JsonString(key, n);
+            format::JsonString(key, n, m_utf8);
             key += ':';
             m_keys.push_back(std::move(key));
         }
@@ -144,9 +147,9 @@ public:
     void Text(std::string_view value, const format::HighBytes* high = nullptr) {
         char* p = Room(format::EscapedMax(value.size()));
         switch (m_form) {
-        case OutputForm::kTsv: Done(format::TsvCell(p, value, high)); break;
-        case OutputForm::kCsv: Done(format::CsvCell(p, value, high)); break;
-        case OutputForm::kJson: Done(format::JsonString(p, value, high)); break;
+        case OutputForm::kTsv: Done(format::TsvCell(p, value, high, m_utf8)); break;
+        case OutputForm::kCsv: Done(format::CsvCell(p, value, high, m_utf8)); break;
+        case OutputForm::kJson: Done(format::JsonString(p, value, high, m_utf8)); break;
         }
     }
     // Quote() marks the values that need no escaping (numbers, dates) which JSON takes as
@@ -188,6 +191,7 @@ private:
     static constexpr std::size_t kChunk = 1 << 16;
     std::FILE* m_out;
     OutputForm m_form;
+    bool m_utf8;
     std::vector<char> m_buf;  // its size is the room; m_size bytes of it are output
     std::size_t m_size = 0;
     std::vector<std::string> m_keys;
@@ -386,16 +390,20 @@ private:
 
 // Walks the table from the first record in batches of decoded values: each block is read once,
 // nothing is allocated per record, and memory stays at one batch whatever the table's size.
-// The raw records are copied out only when a blob field needs them.
+// The raw records are copied out only when a blob field needs them. A failure comes back with
+// the engine's error stack as it stood right after the failed call (`failure`).
 dbe_status PrintRecords(const dbe_api& api, dbe_cursor cursor, const std::vector<Column>& columns,
-                        uint16_t recordSize, RecordWriter& values, int64_t limit, Printer& p) {
+                        uint16_t recordSize, RecordWriter& values, int64_t limit, Printer& p,
+                        std::vector<engineclient::ErrorLine>& failure) {
     if (limit == 0)
         return DBE_OK;
     dbe_status st = api.cursor_first(cursor);
     if (st == DBE_E_EOF)
         return DBE_OK;  // empty table
-    if (st != DBE_OK)
+    if (st != DBE_OK) {
+        failure = engineclient::TakeErrorStack(api);
         return st;
+    }
     const std::size_t fieldCount = columns.size();
     bool blobs = false;
     for (const Column& c : columns)
@@ -414,15 +422,20 @@ dbe_status PrintRecords(const dbe_api& api, dbe_cursor cursor, const std::vector
             api.cursor_read(cursor, offset, want, DBE_READ_ADVANCE, nullptr,
                             static_cast<uint16_t>(fieldCount), cells.data(),
                             blobs ? records.data() : nullptr, &read, nullptr);
-        // The records decoded before a failure are shown before it is reported.
+        // The records decoded before a failure are shown before it is reported; their blob
+        // values are engine calls too, which clear the failure's stack: it is taken first.
+        if (readStatus != DBE_OK)
+            failure = engineclient::TakeErrorStack(api);
         for (uint32_t r = 0; r < read; ++r) {
             const dbe_cell* row = cells.data() + static_cast<std::size_t>(r) * fieldCount;
             const void* record =
                 blobs ? records.data() + static_cast<std::size_t>(r) * recordSize : nullptr;
             for (std::size_t i = 0; i < fieldCount; ++i) {
                 p.Begin(i);
-                if ((st = values.Value(columns[i], row[i], record)) != DBE_OK)
+                if ((st = values.Value(columns[i], row[i], record)) != DBE_OK) {
+                    failure = engineclient::TakeErrorStack(api);  // met before the read's
                     return st;
+                }
             }
             p.EndRow();
         }
@@ -460,7 +473,7 @@ void PrintField(uint16_t number, const std::string& name, const dbe_field_desc& 
     std::string out = "{\"field\":";
     format::Int(out, number);
     out += ",\"name\":";
-    format::JsonString(out, name);
+    format::JsonString(out, name, p.Utf8());
     out += ",\"type\":";
     format::JsonString(out, TypeName(d.type));
     out += ",\"size\":";
@@ -498,10 +511,10 @@ void Report(std::FILE* err, const std::vector<std::string>& lines) {
 
 int Dump(const Options& options, std::string& password, std::FILE* out, std::FILE* err) {
     Engine engine;
-    Printer p(out, options.form);
-    // Reports a failed call the way the player's error box words it.
-    auto fail = [&](dbe_status status) -> int {
-        std::vector<engineclient::ErrorLine> stack = engineclient::TakeErrorStack(*engine.api);
+    Printer p(out, options.form, OutputCodePage(out) == kUtf8);
+    // Reports a failure the way the player's error box words it, from the error stack taken
+    // right after the failed call.
+    auto report = [&](dbe_status status, std::vector<engineclient::ErrorLine> stack) -> int {
         if (status == DBE_E_INSUFFICIENT_RIGHTS && options.passwordTooLong) {
             // The password never reached the engine; it cannot open any table.
             status = DBE_E_WRONG_PASSWORD;
@@ -517,6 +530,8 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
         Report(err, engineclient::MessageLines(status, stack));
         return ExitCodeFor(status);
     };
+    // A call that failed just now.
+    auto fail = [&](dbe_status status) { return report(status, engineclient::TakeErrorStack(*engine.api)); };
 
     engine.api = dbe_get_api(DBE_API_VERSION);
     dbe_status st = engine.api ? engine.api->init(DBE_API_VERSION)
@@ -593,9 +608,10 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
             p.EndRow();
         }
         RecordWriter values(api, engine.cursor, text, options.memo, p);
-        if ((st = PrintRecords(api, engine.cursor, columns, info.record_size, values, options.limit,
-                               p)) != DBE_OK)
-            return fail(st);
+        std::vector<engineclient::ErrorLine> failure;
+        if ((st = PrintRecords(api, engine.cursor, columns, info.record_size, values, options.limit, p,
+                               failure)) != DBE_OK)
+            return report(st, std::move(failure));
     }
     if (!p.Flush() || std::fflush(out) != 0 || std::ferror(out)) {
         Report(err, {"the output cannot be written"});

@@ -55,30 +55,47 @@ DayDate CivilFourDigit(uint32_t dayNumber) {
     return {yoe + era * 400 + (month <= 2), month, doy - (153 * mp + 2) / 5 + 1};
 }
 
-// Bytes that need care in each output form: every one is a control character or one of at
-// most two printable characters, which lets a word of eight bytes be cleared at once.
+// Bytes that need care in each output form: every control character (C0 and DEL) and at most
+// two printable characters; in UTF-8 text also the lead byte 0xC2 of the C1 controls
+// (U+0080..U+009F). Four bytes besides C0 let a word of eight bytes be cleared at once.
 struct Special {
     bool byte[256] = {};
-    char printable[2] = {};
+    unsigned char others[4] = {};
 };
 struct Specials {
-    Special tsv;   // written as an escape
-    Special csv;   // make the value quoted
-    Special json;  // written as an escape
+    Special tsv, tsvUtf8;    // written as an escape
+    Special csv, csvUtf8;    // make the value quoted (, " CR LF) or written as an escape
+    Special json, jsonUtf8;  // written as an escape
     constexpr Specials() {
-        tsv.byte['\\'] = tsv.byte['\t'] = tsv.byte['\r'] = tsv.byte['\n'] = true;
-        tsv.printable[0] = tsv.printable[1] = '\\';
-        csv.byte[','] = csv.byte['"'] = csv.byte['\r'] = csv.byte['\n'] = true;
-        csv.printable[0] = ',';
-        csv.printable[1] = '"';
+        Set(tsv, '\\', '\\', false);
+        Set(tsvUtf8, '\\', '\\', true);
+        Set(csv, ',', '"', false);
+        Set(csvUtf8, ',', '"', true);
+        // In CSV a tab is data like any other; CR and LF are data inside quotes.
+        csv.byte['\t'] = csvUtf8.byte['\t'] = false;
+        Set(json, '"', '\\', false);
+        Set(jsonUtf8, '"', '\\', true);
+    }
+    static constexpr void Set(Special& s, char a, char b, bool utf8) {
         for (int c = 0; c < 0x20; ++c)
-            json.byte[c] = true;
-        json.byte['"'] = json.byte['\\'] = true;
-        json.printable[0] = '"';
-        json.printable[1] = '\\';
+            s.byte[c] = true;
+        s.byte[0x7F] = true;
+        s.byte[static_cast<unsigned char>(a)] = s.byte[static_cast<unsigned char>(b)] = true;
+        s.others[0] = static_cast<unsigned char>(a);
+        s.others[1] = static_cast<unsigned char>(b);
+        s.others[2] = s.others[3] = 0x7F;
+        if (utf8) {
+            s.byte[0xC2] = true;
+            s.others[3] = 0xC2;
+        }
     }
 };
 constexpr Specials kSpecial;
+
+// Raw table bytes (converted while escaped, `high` given) are never UTF-8: 0xC2 is a character.
+const Special& Pick(const Special& plain, const Special& utf8, const HighBytes* high, bool utf8Text) {
+    return utf8Text && !high ? utf8 : plain;
+}
 
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighs = 0x8080808080808080u;
@@ -92,12 +109,11 @@ uint64_t Word(const char* p) {
 // Whether some byte of `w` is zero.
 constexpr uint64_t HasZero(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
 
-// Whether some byte of `w` may be special: a control character or one of the printable ones
-// (bytes of 0x80 and above are never special).
+// Whether some byte of `w` may be special: a C0 control or one of the others.
 bool MaybeSpecial(uint64_t w, const Special& special) {
     const uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
-    return control | HasZero(w ^ (kOnes * static_cast<unsigned char>(special.printable[0]))) |
-           HasZero(w ^ (kOnes * static_cast<unsigned char>(special.printable[1])));
+    return control | HasZero(w ^ (kOnes * special.others[0])) | HasZero(w ^ (kOnes * special.others[1])) |
+           HasZero(w ^ (kOnes * special.others[2])) | HasZero(w ^ (kOnes * special.others[3]));
 }
 
 // Length of the leading run of `value` that holds no special byte.
@@ -108,6 +124,31 @@ std::size_t PlainRun(std::string_view value, const Special& special) {
     while (n < value.size() && !special.byte[static_cast<unsigned char>(value[n])])
         ++n;
     return n;
+}
+
+// A control character as \u00hh, the form every output uses for the ones it has no name for.
+char* ControlEscape(char* p, unsigned char code) {
+    static const char kHex[] = "0123456789abcdef";
+    const char escape[] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 15]};
+    std::memcpy(p, escape, sizeof escape);
+    return p + sizeof escape;
+}
+
+// At a special byte that has no escape of its own in the form: a control is escaped; 0xC2
+// is one (a C1 control, two bytes) only when a byte of 0x80..0x9F follows, else copied.
+// Returns the end of the output; `used` is set to the bytes of `rest` consumed.
+char* Control(char* p, std::string_view rest, std::size_t& used) {
+    const auto b = static_cast<unsigned char>(rest[0]);
+    used = 1;
+    if (b != 0xC2)
+        return ControlEscape(p, b);
+    const auto next = rest.size() > 1 ? static_cast<unsigned char>(rest[1]) : 0;
+    if (next < 0x80 || next > 0x9F) {
+        *p++ = rest[0];
+        return p;
+    }
+    used = 2;
+    return ControlEscape(p, next);
 }
 
 char* Copy(char* p, std::string_view text) {
@@ -135,13 +176,32 @@ char* Run(char* p, std::string_view run, const HighBytes* high) {
         const auto b = static_cast<unsigned char>(run[i++]);
         if (b < 0x80) {
             *p++ = static_cast<char>(b);
+        } else if (const HighBytes::Entry& e = high->high[b - 0x80]; e.control) {
+            p = ControlEscape(p, e.control);
         } else {
-            const HighBytes::Entry& e = high->high[b - 0x80];
             std::memcpy(p, e.text, sizeof e.text);  // fixed size: one move, no loop
             p += e.size;
         }
     }
     return p;
+}
+
+// `value` written with its special bytes escaped: `named(c)` is the form's own escape for a byte
+// (null: a control, written \u00hh); plain runs are copied, converted when `high` is given.
+template <class Named>
+char* Escaped(char* p, std::string_view value, const Special& special, const HighBytes* high, Named named) {
+    for (;;) {
+        const std::size_t plain = PlainRun(value, special);
+        p = Run(p, value.substr(0, plain), high);  // nearly every value is copied in one go
+        if (plain == value.size())
+            return p;
+        std::size_t used = 1;
+        if (const char* text = named(value[plain]))
+            p = Copy(p, text);
+        else
+            p = Control(p, value.substr(plain), used);
+        value.remove_prefix(plain + used);
+    }
 }
 
 // The string form of a writer: room for the most it writes, then cut to what it wrote.
@@ -318,77 +378,67 @@ void Base64(std::string& out, std::string_view bytes) {
     AppendWith(out, Base64Max(bytes.size()), [&](char* p) { return Base64(p, bytes); });
 }
 
-char* TsvCell(char* p, std::string_view value, const HighBytes* high) {
-    for (;;) {
-        const std::size_t plain = PlainRun(value, kSpecial.tsv);
-        p = Run(p, value.substr(0, plain), high);  // nearly every value is copied in one go
-        if (plain == value.size())
-            return p;
-        *p++ = '\\';
-        switch (value[plain]) {
-        case '\\': *p++ = '\\'; break;
-        case '\t': *p++ = 't'; break;
-        case '\r': *p++ = 'r'; break;
-        default: *p++ = 'n'; break;
-        }
-        value.remove_prefix(plain + 1);
-    }
-}
-
-void TsvCell(std::string& out, std::string_view value) {
-    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return TsvCell(p, value); });
-}
-
-char* CsvCell(char* p, std::string_view value, const HighBytes* high) {
-    if (PlainRun(value, kSpecial.csv) == value.size())
-        return Run(p, value, high);
-    *p++ = '"';
-    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos;) {
-        p = Run(p, value.substr(0, quote + 1), high);
-        *p++ = '"';
-        value.remove_prefix(quote + 1);
-    }
-    p = Run(p, value, high);
-    *p++ = '"';
-    return p;
-}
-
-void CsvCell(std::string& out, std::string_view value) {
-    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return CsvCell(p, value); });
-}
-
-char* JsonString(char* p, std::string_view value, const HighBytes* high) {
-    static const char kHex[] = "0123456789abcdef";
-    *p++ = '"';
-    for (;;) {
-        const std::size_t plain = PlainRun(value, kSpecial.json);
-        p = Run(p, value.substr(0, plain), high);
-        if (plain == value.size())
-            break;
-        const char c = value[plain];
-        *p++ = '\\';
+char* TsvCell(char* p, std::string_view value, const HighBytes* high, bool utf8) {
+    return Escaped(p, value, Pick(kSpecial.tsv, kSpecial.tsvUtf8, high, utf8), high, [](char c) -> const char* {
         switch (c) {
-        case '"': *p++ = '"'; break;
-        case '\\': *p++ = '\\'; break;
-        case '\n': *p++ = 'n'; break;
-        case '\r': *p++ = 'r'; break;
-        case '\t': *p++ = 't'; break;
-        case '\b': *p++ = 'b'; break;
-        case '\f': *p++ = 'f'; break;
-        default: {
-            const auto b = static_cast<unsigned char>(c);
-            const char escape[] = {'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
-            p = Copy(p, std::string_view(escape, sizeof escape));
+        case '\\': return "\\\\";
+        case '\t': return "\\t";
+        case '\r': return "\\r";
+        case '\n': return "\\n";
+        default: return nullptr;
         }
+    });
+}
+
+void TsvCell(std::string& out, std::string_view value, bool utf8) {
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return TsvCell(p, value, nullptr, utf8); });
+}
+
+char* CsvCell(char* p, std::string_view value, const HighBytes* high, bool utf8) {
+    const Special& special = Pick(kSpecial.csv, kSpecial.csvUtf8, high, utf8);
+    if (PlainRun(value, special) == value.size())
+        return Run(p, value, high);
+    const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted)
+        *p++ = '"';
+    p = Escaped(p, value, special, high, [](char c) -> const char* {
+        switch (c) {
+        case '"': return "\"\"";
+        case ',': return ",";
+        case '\r': return "\r";
+        case '\n': return "\n";
+        default: return nullptr;
         }
-        value.remove_prefix(plain + 1);
-    }
+    });
+    if (quoted)
+        *p++ = '"';
+    return p;
+}
+
+void CsvCell(std::string& out, std::string_view value, bool utf8) {
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return CsvCell(p, value, nullptr, utf8); });
+}
+
+char* JsonString(char* p, std::string_view value, const HighBytes* high, bool utf8) {
+    *p++ = '"';
+    p = Escaped(p, value, Pick(kSpecial.json, kSpecial.jsonUtf8, high, utf8), high, [](char c) -> const char* {
+        switch (c) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        case '\b': return "\\b";
+        case '\f': return "\\f";
+        default: return nullptr;
+        }
+    });
     *p++ = '"';
     return p;
 }
 
-void JsonString(std::string& out, std::string_view value) {
-    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return JsonString(p, value); });
+void JsonString(std::string& out, std::string_view value, bool utf8) {
+    AppendWith(out, EscapedMax(value.size()), [&](char* p) { return JsonString(p, value, nullptr, utf8); });
 }
 
 }  // namespace tabledump::format

@@ -54,6 +54,7 @@ struct HighBytes {
     struct Entry {
         char text[kMost];
         unsigned char size;
+        unsigned char control;  // the C1 control (0x80..0x9F) the byte becomes, escaped; 0 = none
     };
     Entry high[128] = {};
 };
@@ -67,16 +68,21 @@ constexpr std::size_t Base64Max(std::size_t n) { return (n + 2) / 3 * 4; }
 
 // The escaping writers below take `high` (or null): bytes 0x80 and above are then written as it
 // says, converting while escaping. Its outputs must hold no ASCII, which could need escaping.
+// Control characters never reach the output raw: those without an escape of the form's own
+// (C0 and DEL, and with `utf8` text the C1 controls U+0080..U+009F) are written \u00hh, as in
+// JSON. `utf8`: `value` is UTF-8 (it is not looked at when `high` is given: the value is then
+// table bytes, whose C1 controls `high` marks).
 constexpr std::size_t EscapedMax(std::size_t n) { return HighBytes::kMost * n + 2; }
 
 // A value in tab-separated output: backslash, tab, CR and LF written as \\, \t, \r, \n.
-void TsvCell(std::string& out, std::string_view value);
-char* TsvCell(char* p, std::string_view value, const HighBytes* high = nullptr);
+void TsvCell(std::string& out, std::string_view value, bool utf8 = false);
+char* TsvCell(char* p, std::string_view value, const HighBytes* high = nullptr, bool utf8 = false);
 // A value in CSV (RFC 4180): quoted when it holds a comma, a quote, CR or LF; quotes doubled.
-void CsvCell(std::string& out, std::string_view value);
-char* CsvCell(char* p, std::string_view value, const HighBytes* high = nullptr);
-// A JSON string, quotes included; bytes of 0x80 and above are copied as they are.
-void JsonString(std::string& out, std::string_view value);
-char* JsonString(char* p, std::string_view value, const HighBytes* high = nullptr);
+// Tab, CR and LF are data here; the other controls are escaped as above.
+void CsvCell(std::string& out, std::string_view value, bool utf8 = false);
+char* CsvCell(char* p, std::string_view value, const HighBytes* high = nullptr, bool utf8 = false);
+// A JSON string, quotes included; bytes of 0x80 and above are copied as they are, C1 controls aside.
+void JsonString(std::string& out, std::string_view value, bool utf8 = false);
+char* JsonString(char* p, std::string_view value, const HighBytes* high = nullptr, bool utf8 = false);
 
 }  // namespace tabledump::format

@@ -19,6 +19,9 @@ TextConverter::TextConverter(unsigned from, unsigned to) : m_from(from), m_to(to
         const std::string& s = high[i].empty() || high[i].size() > sizeof e.text ? "?" : high[i];
         std::memcpy(e.text, s.data(), s.size());
         e.size = static_cast<unsigned char>(s.size());
+        // A byte that becomes a C1 control in UTF-8 output is escaped, not written.
+        if (to == kUtf8 && s.size() == 2 && s[0] == '\xC2' && static_cast<unsigned char>(s[1]) <= 0x9F)
+            e.control = static_cast<unsigned char>(s[1]);
         for (const char c : s)
             m_escaping = m_escaping && static_cast<unsigned char>(c) >= 0x80;
     }

@@ -138,10 +138,11 @@ DBE_API dbe_status DBE_CALL dbe_database_close(dbe_database db);
  * answers DBE_E_READ_ONLY when the table can only be read (file attribute, read-only medium,
  * the table's write-protect flag); the caller then opens again with DBE_OPEN_READ_ONLY.
  * Other answers: DBE_E_NO_SUCH_TABLE, DBE_E_NO_SUCH_DIRECTORY, DBE_E_IS_DIRECTORY (the name is
- * a folder), DBE_E_NO_ACCESS, DBE_E_LOCKED (held exclusively by another program),
- * DBE_E_DAMAGED_*, DBE_E_UNSUPPORTED_VERSION, DBE_E_INSUFFICIENT_RIGHTS (password-protected
- * and the session has no password), DBE_E_WRONG_PASSWORD (password-protected and none of the
- * session's passwords opens it; a caller that asks the user treats both alike). */
+ * a folder), DBE_E_NOT_A_FILE (a pipe or a device, refused without waiting on it),
+ * DBE_E_NO_ACCESS, DBE_E_LOCKED (held exclusively by another program), DBE_E_DAMAGED_*,
+ * DBE_E_UNSUPPORTED_VERSION, DBE_E_INSUFFICIENT_RIGHTS (password-protected and the session has
+ * no password), DBE_E_WRONG_PASSWORD (password-protected and none of the session's passwords
+ * opens it; a caller that asks the user treats both alike). */
 DBE_API dbe_status DBE_CALL dbe_table_open(dbe_database db, const char* name, const char* type,
                                            uint32_t flags, dbe_cursor* out);
 /* Closes the cursor and its files. */

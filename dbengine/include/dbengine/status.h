@@ -29,6 +29,7 @@
     X(DBE_E_IO, 0x0206, "The table file cannot be read")                                                  \
     X(DBE_E_NO_MEMO_FILE, 0x0207, "The memo file of the table is missing")                                \
     X(DBE_E_IS_DIRECTORY, 0x0208, "The name belongs to a folder, not a table")                            \
+    X(DBE_E_NOT_A_FILE, 0x0209, "The name belongs to a pipe or a device, not a table")                    \
     /* table format and damage */                                                                         \
     X(DBE_E_UNSUPPORTED_TYPE, 0x0301, "The table type is not supported")                                  \
     X(DBE_E_UNSUPPORTED_VERSION, 0x0302, "The table version is not supported")                            \

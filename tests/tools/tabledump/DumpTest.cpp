@@ -187,12 +187,13 @@ TEST(TableDumpText, ConvertingWhileEscapingEqualsConvertingFirst) {
         "a\t\xC3\\\xE9\"q,\r\n\x01\xFF",
         "\"\xA8\"",
         "\x98 plain, \x80",
+        "\x1B[31m\x9Bm\x07\x7F\x85\xC2\x9B",  // C0, DEL and bytes that are C1 in some pages
         "",
     };
-    using Writer = char* (*)(char*, std::string_view, const format::HighBytes*);
+    using Writer = char* (*)(char*, std::string_view, const format::HighBytes*, bool);
     const std::pair<const char*, Writer> forms[] = {
         {"tsv", format::TsvCell}, {"csv", format::CsvCell}, {"json", format::JsonString}};
-    for (const unsigned codePage : {1251u, 866u, 437u, 1252u, 0u, 932u}) {
+    for (const unsigned codePage : {1251u, 866u, 437u, 1252u, 0u, 932u, 819u, 28591u}) {
         const TextConverter conv(codePage, kUtf8);
         if (codePage == 437) {  // every byte has a character, none of them ASCII
             EXPECT_NE(conv.Escaping(), nullptr);
@@ -204,11 +205,11 @@ TEST(TableDumpText, ConvertingWhileEscapingEqualsConvertingFirst) {
             for (const auto& [name, write] : forms) {
                 std::string expected(format::EscapedMax(converted.size()), '\0');
                 expected.resize(static_cast<std::size_t>(
-                    write(expected.data(), converted, nullptr) - expected.data()));
+                    write(expected.data(), converted, nullptr, true) - expected.data()));
                 const format::HighBytes* high = conv.Escaping();
                 std::string fused(format::EscapedMax(std::max(value.size(), converted.size())), '\0');
                 fused.resize(static_cast<std::size_t>(
-                    write(fused.data(), high ? value : converted, high) - fused.data()));
+                    write(fused.data(), high ? value : converted, high, true) - fused.data()));
                 EXPECT_EQ(fused, expected) << name << " " << codePage << " " << value;
             }
         }
@@ -216,6 +217,30 @@ TEST(TableDumpText, ConvertingWhileEscapingEqualsConvertingFirst) {
 }
 
 #ifndef _WIN32
+// Terminal control characters from a table never reach the output raw: C0 and DEL, and the
+// bytes a page turns into C1 controls (ISO 8859-1: 0x80..0x9F), whichever way the text goes.
+TEST(TableDumpText, ControlCharactersFromATableAreEscaped) {
+    namespace format = tabledump::format;
+    const std::string value = "\x1B]0;x\x07\x9BJ\x85\xE9\x7F";
+    const std::string escaped = "\\u001b]0;x\\u0007\\u009bJ\\u0085\xC3\xA9\\u007f";
+    for (const unsigned codePage : {819u, 65001u}) {
+        const TextConverter conv(codePage, kUtf8);
+        const std::string text = codePage == kUtf8 ? "\x1B]0;x\x07\xC2\x9BJ\xC2\x85\xC3\xA9\x7F" : value;
+        std::string scratch;
+        const format::HighBytes* high = conv.Escaping();
+        const std::string_view in = high ? std::string_view(text) : conv.Convert(text, scratch);
+        using Writer = char* (*)(char*, std::string_view, const format::HighBytes*, bool);
+        auto out = [&](Writer write) {
+            std::string s(format::EscapedMax(in.size()), '\0');
+            s.resize(static_cast<std::size_t>(write(s.data(), in, high, true) - s.data()));
+            return s;
+        };
+        EXPECT_EQ(out(format::TsvCell), escaped) << codePage;
+        EXPECT_EQ(out(format::CsvCell), escaped) << codePage;
+        EXPECT_EQ(out(format::JsonString), "\"" + escaped + "\"") << codePage;
+    }
+}
+
 // Records are read in batches (1,024 at a time for two fields): every record is shown once and
 // in order whether the table or the limit ends at a batch's edge, before it, or just after it.
 TEST(TableDumpRecords, EveryRecordOnceAcrossBatchesAndLimits) {

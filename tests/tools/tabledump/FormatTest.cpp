@@ -132,7 +132,12 @@ TEST(TableDumpFormat, CellsOfEachForm) {
         // a backslash in TSV is doubled, so that C:\new reads back as it was, not with a line break
         {"C:\\new\\x.mp3", R"(C:\\new\\x.mp3)", R"(C:\new\x.mp3)", R"("C:\\new\\x.mp3")"},
         {"\\n", R"(\\n)", R"(\n)", R"("\\n")"},
-        {nul, nul, nul, R"("nul\u0000bell\u0007")"},
+        // no control character reaches a terminal raw, in any form
+        {nul, R"(nul\u0000bell\u0007)", R"(nul\u0000bell\u0007)", R"("nul\u0000bell\u0007")"},
+        {"\x1B]0;title\x07\x1B[2J\x7F", R"(\u001b]0;title\u0007\u001b[2J\u007f)",
+         R"(\u001b]0;title\u0007\u001b[2J\u007f)", R"("\u001b]0;title\u0007\u001b[2J\u007f")"},
+        {"\x1B,\b\f", R"(\u001b,\u0008\u000c)", R"("\u001b,\u0008\u000c")", R"("\u001b,\b\f")"},
+        {"\x1F\x20\x7E", R"(\u001f ~)", R"(\u001f ~)", R"("\u001f ~")"},
         {"Ёж", "Ёж", "Ёж", R"("Ёж")"},
     };
     for (const Case& c : cases) {
@@ -142,30 +147,63 @@ TEST(TableDumpFormat, CellsOfEachForm) {
     }
 }
 
+// In UTF-8 text the C1 controls (U+0080..U+009F, 0xC2 0x80..0x9F) are escaped too; other
+// characters led by 0xC2, and the same bytes in text that is not UTF-8, are not.
+TEST(TableDumpFormat, C1ControlsInUtf8Text) {
+    struct Case {
+        std::string value;
+        bool utf8;
+        std::string tsv, csv, json;
+    };
+    const Case cases[] = {
+        {"a\xC2\x9Bmb", true, R"(a\u009bmb)", R"(a\u009bmb)", R"("a\u009bmb")"},
+        {"\xC2\x80\xC2\x9F\xC2", true, "\\u0080\\u009f\xC2", "\\u0080\\u009f\xC2", "\"\\u0080\\u009f\xC2\""},
+        {"\xC2\xA0\xC2\xA9 \xC3\x80", true, "\xC2\xA0\xC2\xA9 \xC3\x80", "\xC2\xA0\xC2\xA9 \xC3\x80",
+         "\"\xC2\xA0\xC2\xA9 \xC3\x80\""},
+        {"\xC2\x9B,", true, R"(\u009b,)", R"("\u009b,")", R"("\u009b,")"},
+        {"\xC2\x9B", false, "\xC2\x9B", "\xC2\x9B", "\"\xC2\x9B\""},  // e.g. 1251: "В›"
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Out([&](std::string& s) { format::TsvCell(s, c.value, c.utf8); }), c.tsv) << c.value;
+        EXPECT_EQ(Out([&](std::string& s) { format::CsvCell(s, c.value, c.utf8); }), c.csv) << c.value;
+        EXPECT_EQ(Out([&](std::string& s) { format::JsonString(s, c.value, c.utf8); }), c.json) << c.value;
+    }
+}
+
 // Long values are scanned a word of eight bytes at a time: a special byte at any place in a
 // long value must be escaped as it is in a short one, among text and high bytes that are not.
 TEST(TableDumpFormat, SpecialBytesAtEveryPlaceOfALongValue) {
-    const std::string filler = "Title \xE9\xD0 \x01 of a song\x7F";  // 0x01: special in JSON only
-    const char specials[] = {'\\', '\t', '\r', '\n', ',', '"', '\0', '\x1F'};
-    for (std::size_t at = 0; at <= filler.size(); ++at) {
-        for (const char c : specials) {
-            const std::string head = filler.substr(0, at), tail = filler.substr(at);
-            const std::string value = head + c + tail, one(1, c);
-            const std::string tsv = Out([&](std::string& s) { format::TsvCell(s, value); });
-            EXPECT_EQ(tsv, head + Out([&](std::string& s) { format::TsvCell(s, one); }) + tail)
-                << at << " " << int(c);
-            const std::string csv = Out([&](std::string& s) { format::CsvCell(s, value); });
-            std::string quoted = Out([&](std::string& s) { format::CsvCell(s, one); });
-            if (quoted.size() > 1 && quoted.front() == '"')
-                quoted = "\"" + head + quoted.substr(1, quoted.size() - 2) + tail + "\"";
-            else
-                quoted = head + quoted + tail;
-            EXPECT_EQ(csv, quoted) << at << " " << int(c);
-            auto json = [](const std::string& v) {
-                const std::string quotedText = Out([&](std::string& s) { format::JsonString(s, v); });
-                return quotedText.substr(1, quotedText.size() - 2);
-            };
-            EXPECT_EQ(json(value), json(head) + json(one) + json(tail)) << at << " " << int(c);
+    const std::string filler = "Title \xE9\xD0 \xC2\xA0 of a song ~";
+    const std::string specials[] = {"\\", "\t", "\r", "\n", ",", "\"", std::string(1, '\0'), "\x1F",
+                                    "\x1B", "\x7F", "\xC2\x9B"};
+    // A value's text inside its quotes, if any; whether it was quoted.
+    auto unquote = [](const std::string& v, bool& quoted) {
+        quoted = v.size() > 1 && v.front() == '"' && v.back() == '"';
+        return quoted ? v.substr(1, v.size() - 2) : v;
+    };
+    for (const bool utf8 : {false, true}) {
+        for (std::size_t at = 0; at <= filler.size(); ++at) {
+            for (const std::string& one : specials) {
+                const std::string head = filler.substr(0, at), tail = filler.substr(at);
+                const std::string value = head + one + tail;
+                auto tsv = [utf8](const std::string& v) {
+                    return Out([&](std::string& s) { format::TsvCell(s, v, utf8); });
+                };
+                EXPECT_EQ(tsv(value), tsv(head) + tsv(one) + tsv(tail)) << at << " " << one << " " << utf8;
+                auto csv = [utf8](const std::string& v) {
+                    return Out([&](std::string& s) { format::CsvCell(s, v, utf8); });
+                };
+                bool quoted = false, q1 = false, q2 = false, q3 = false;
+                const std::string whole = unquote(csv(value), quoted);
+                EXPECT_EQ(whole, unquote(csv(head), q1) + unquote(csv(one), q2) + unquote(csv(tail), q3))
+                    << at << " " << one << " " << utf8;
+                EXPECT_EQ(quoted, q1 || q2 || q3) << at << " " << one << " " << utf8;
+                auto json = [utf8](const std::string& v) {
+                    const std::string quotedText = Out([&](std::string& s) { format::JsonString(s, v, utf8); });
+                    return quotedText.substr(1, quotedText.size() - 2);
+                };
+                EXPECT_EQ(json(value), json(head) + json(one) + json(tail)) << at << " " << one << " " << utf8;
+            }
         }
     }
 }

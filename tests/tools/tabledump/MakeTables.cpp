@@ -7,6 +7,8 @@
 //                  form (escapes, years outside 1..9999, BCD, memo text, binary values)
 //   misread/PL.DB  Cyrillic 1251 text under a header that says 1252
 //   guarded/PL.DB  the plain table with its write-protect flag set
+//   controls/PL.DB terminal control characters in titles: C0, DEL, and bytes that are C1
+//                  controls in ISO 8859-1 (code page 1252 in the header)
 // The 7.x tables come from pxlib (an independent writer) when it is there (native builds), the
 // rest, and all of them in the Windows tree, from the test fixtures (the table writer).
 #include <cstdio>
@@ -126,5 +128,11 @@ int main(int argc, char** argv) {
     OwnLayout guardedLayout;
     guardedLayout.writeProtected = true;
     ok = WriteOwnTable(Dir(root, "guarded") + "/PL.DB", PlainSpec(), guardedLayout) && ok;
+
+    TableSpec controls;
+    controls.fields = {{"Nom", 'I'}, {"Track", 'A', 40}};
+    controls.keyFields = 1;
+    controls.rows = {{Int(1), Text("\x1B]0;pwn\x07\x1B[2J\x7F end")}, {Int(2), Text("x\x9By\x85z")}};
+    ok = Write(Dir(root, "controls") + "/PL.DB", controls, false) && ok;
     return ok ? 0 : 1;
 }

@@ -13,6 +13,11 @@ work=$E2E_WORK
 cd "$work" || exit 1
 head -c 100 plain/PL.DB >cut.DB  # cut off inside the header
 mkdir folder.DB                  # a folder named like a table
+# the all-types table with one record more in its header than in its blocks
+cp types/PL.DB count.DB
+printf '\x04' | dd of=count.DB bs=1 seek=6 conv=notrunc 2>/dev/null
+head -c 2460 locked/PL.DB >cutlocked.DB  # encrypted, cut inside its first block's records
+mkfifo fifo.DB                           # a FIFO where a table is expected
 
 # run ARGS...: runs the tool in the fixture directory; sets $out, $err, $rc. Standard input
 # comes from $stdin_text when set.
@@ -180,6 +185,58 @@ check_eq "damaged block: text" "$(head -n 1 <<<"$err")" "tabledump: The table is
 grep -q -v '^tabledump: ' "$work/err" && fail "damaged block: a line without the tool's name: $err"
 grep -q 'engine line' <<<"$err" && fail "damaged block: the engine's source line shown: $err"
 check_eq "damaged block: structure first" "$(tail -n 1 "$work/out")" $'Nom\tTrack\tAdded\tRating\tFav'
+
+# Damage met while the records are read, after records whose blob fields were read for their
+# placeholder, text or bytes (the engine calls that do it clear the error stack): the damage
+# text, never "BDE error $0315". The header counts one record more than the blocks hold.
+for form in "" --memo --json; do
+  # shellcheck disable=SC2086
+  run $form count.DB
+  check_eq "damage after blob fields ${form:-(tsv)}: exit code" "$rc" 4 "stderr: $err"
+  check_eq "damage after blob fields ${form:-(tsv)}: text" "$(head -n 1 <<<"$err")" \
+    "tabledump: The table is damaged: record count disagrees with the blocks"
+  if [ "$form" = --json ]; then
+    shown=$(wc -l <"$work/out")
+  else
+    shown=$(sed -n '/^Nom\t/,$p' "$work/out" | tail -n +2 | wc -l)
+  fi
+  check_eq "damage after blob fields ${form:-(tsv)}: records shown" "$shown" 3
+done
+
+# An encrypted table cut short inside a block (its records end in a 256-byte chunk the file
+# has only part of): damaged, and no value decrypted from the missing bytes.
+run --password Tajna-7 --csv cutlocked.DB
+check_eq "encrypted table cut short: exit code" "$rc" 4 "stderr: $err"
+check_eq "encrypted table cut short: text" "$(head -n 1 <<<"$err")" \
+  "tabledump: The table is damaged: the file is cut short"
+check_eq "encrypted table cut short: no records" "$out" "$(crlf 'Nom,Track,Added,Rating,Fav')"$'\n'
+
+# A FIFO where a table is expected is refused at once, not waited on.
+timeout 60 "$tool" fifo.DB </dev/null >"$work/out" 2>"$work/err"
+check_eq "FIFO table: exit code" "$?" 1 "stderr: $(cat "$work/err")"
+check_eq "FIFO table: stderr" "$(cat "$work/err")" "tabledump: The name belongs to a pipe or a device, not a table
+tabledump: File: $work/fifo.DB"
+
+# Terminal control characters in a table's text are escaped in every form; the bytes that are
+# C1 controls in ISO 8859-1 (819) too, while in 1252 they are characters.
+run controls/PL.DB
+check_eq "control characters: exit code" "$rc" 0 "stderr: $err"
+check_eq "control characters (tsv)" "$(sed -n '/^Nom\t/,$p' "$work/out")" 'Nom	Track
+1	\u001b]0;pwn\u0007\u001b[2J\u007f end
+2	x›y…z'
+run --codepage 819 --csv controls/PL.DB
+check_eq "C1 controls (csv)" "$out" \
+  "$(crlf 'Nom,Track' '1,\u001b]0;pwn\u0007\u001b[2J\u007f end' '2,x\u009by\u0085z')"$'\n'
+run --codepage 819 --json controls/PL.DB
+check_eq "C1 controls (json)" "$out" '{"Nom":1,"Track":"\u001b]0;pwn\u0007\u001b[2J\u007f end"}
+{"Nom":2,"Track":"x\u009by\u0085z"}
+'
+for form in "" --csv --json; do
+  # shellcheck disable=SC2086
+  "$tool" $form --codepage 819 controls/PL.DB >"$work/out" 2>&1
+  LC_ALL=C grep -q $'[\x01-\x08\x0b\x0c\x0e-\x1f\x7f]\|\xc2[\x80-\x9f]' "$work/out" \
+    && fail "control characters ${form:-(tsv)}: a control character reached the output"
+done
 
 # The right password, as an argument and from standard input (255 bytes is not too long: it is
 # merely wrong): the records as written.

@@ -18,6 +18,10 @@ work=$E2E_WORK
 cd "$work" || exit 1
 wine_ru "$make_tables" . || { echo "cannot write the fixtures"; exit 1; }
 mkdir folder.DB
+cp types/PL.DB count.DB  # one record more in the header than in the blocks
+printf '\x04' | dd of=count.DB bs=1 seek=6 conv=notrunc 2>/dev/null
+head -c 2460 locked/PL.DB >cutlocked.DB  # encrypted, cut inside its first block's records
+mkfifo fifo.DB
 
 # run ARGS...: sets $out (CR LF to LF), $err, $rc; stdin from $stdin_text.
 run() {
@@ -68,7 +72,19 @@ damaged|damaged/PL.DB|4|tabledump: The table is damaged: the file is cut short
 a folder|folder.DB|1|tabledump: The name belongs to a folder, not a table
 password needed|locked/PL.DB|5|tabledump: Insufficient rights: the table needs a password
 wrong password|--password tajna-7 locked/PL.DB|5|tabledump: Wrong password: none of the passwords given opens the table
+damage after blob fields|--memo count.DB|4|tabledump: The table is damaged: record count disagrees with the blocks
+encrypted table cut short|--password Tajna-7 cutlocked.DB|4|tabledump: The table is damaged: the file is cut short
+a FIFO|fifo.DB|1|tabledump: The name belongs to a pipe or a device, not a table
 CASES
+
+# Terminal control characters are escaped, C1 ones where the output is UTF-8 (a file here).
+run --json controls/PL.DB
+check_eq "control characters (json, 1252)" "$out" '{"Nom":1,"Track":"\u001b]0;pwn\u0007\u001b[2J\u007f end"}
+{"Nom":2,"Track":"x›y…z"}'
+run --codepage 28591 controls/PL.DB
+check_eq "C1 controls (tsv, 28591)" "$(sed -n '/^Nom\t/,$p' <<<"$out")" 'Nom	Track
+1	\u001b]0;pwn\u0007\u001b[2J\u007f end
+2	x\u009by\u0085z'
 
 run --password Tajna-7 locked/PL.DB
 check_eq "password argument: exit code" "$rc" 0 "stderr: $err"
