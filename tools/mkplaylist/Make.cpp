@@ -39,12 +39,13 @@ int Fail(const Outcome& o) {
     return o.code;
 }
 
+// The warnings' block: its items indented below each kind.
 void Tell(const Warnings& w) {
-    std::string text = w.Text();
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        Say(text.substr(at, end - at));
-        at = end + 1;
+    const std::string text = w.Text();
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        WriteOut(stderr, (line.compare(0, 2, "  ") == 0 ? line : "mkplaylist: " + line) + "\n");
     }
 }
 

@@ -97,9 +97,10 @@ Tags TagsOf(const std::string& path, bool* notAFile = nullptr) {
 // opened (a list from elsewhere must not make the system reach out over the network or wait
 // on a device); a local path is read, relative ones from the list's folder.
 struct Location {
-    std::string stored;  // what the table keeps
-    std::string local;   // a file to read tags from; empty when none
-    std::string name;    // the last part of the path, for a title of last resort
+    std::string stored;       // what the table keeps
+    std::string local;        // a file to read tags from; empty when none
+    std::string name;         // the last part of the path, for a title of last resort
+    bool nameIsHost = false;  // a URL's host (a station's address): no extension to take off
     bool device = false;
 };
 
@@ -120,8 +121,10 @@ Location Locate(std::string entry, const fs::path& listFolder, const Settings& s
             const size_t slash = url.find('/', host == std::string_view::npos ? url.find(':') + 1 : host + 2);
             loc.stored = entry;
             if (slash != std::string_view::npos) loc.name = toolcommon::PercentDecoded(LastPart(url.substr(slash)));
-            if (loc.name.empty() && host != std::string_view::npos)  // a station's address: its host
+            if (loc.name.empty() && host != std::string_view::npos) {
                 loc.name = std::string(url.substr(host + 2, slash - host - 2));
+                loc.nameIsHost = true;
+            }
             return loc;
         }
         entry = *path;
@@ -241,7 +244,7 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
         for (const ListEntry& e : entries) {
             const std::string origin = source + ", line " + std::to_string(e.line);
             const Location loc = Locate(e.location, folder, s);
-            const std::string nameTitle = CleanText(NameWithoutExtension(loc.name));
+            const std::string nameTitle = CleanText(loc.nameIsHost ? loc.name : NameWithoutExtension(loc.name));
             if (nameTitle.empty() || HasUndecodable(loc.name)) {
                 w.Add(HasUndecodable(loc.name) ? kBadName : kNoFile, origin + ": " + Printable(e.location));
                 continue;
