@@ -329,8 +329,8 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
             r.title = fitted;
             while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
             if (r.title.empty())
-                return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") cannot be cut to the " +
-                                          std::to_string(s.titleSize) + " bytes of the Track field in " + page +
+                return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") cannot be cut to fit the Track field (" +
+                                          std::to_string(s.titleSize) + " bytes) in " + page +
                                           ": its first character takes more; --title-size N widens the field"};
         }
         if (!e.path.empty() && (!s.table->Encode(e.path, r.path) || r.path.size() > static_cast<size_t>(kPathSize))) {

@@ -82,6 +82,11 @@ TEST(Fit, ALongTitleIsAnErrorUnlessCutAndIsCutAtACharacter) {
     f = FitIn(936, {{"\xE4\xB8\xAD\xE6\x96\x87\xE6\xAD\x8C", "", {}, "y"}}, 5, true);
     ASSERT_TRUE(f.outcome) << f.outcome.message;
     EXPECT_EQ(f.records[0].title.size(), 4u);
+    // a field too narrow for even the first character is an error, never an empty title
+    f = FitIn(936, {{"\xE4\xB8\xAD\xE6\x96\x87", "", {}, "z.mp3"}}, 1, true);
+    EXPECT_EQ(f.outcome.code, kExitContent);
+    EXPECT_NE(f.outcome.message.find("cannot be cut to fit the Track field (1 bytes) in code page 936"), std::string::npos)
+        << f.outcome.message;
     // exactly as long as the field is no error
     f = FitIn(1251, {{std::string(255, 'x'), "", {}, "z"}}, 255);
     EXPECT_TRUE(f.outcome);
