@@ -45,7 +45,9 @@ struct Gathered {
 
 class Gather : public ::testing::Test {
 protected:
-    test_support::ScratchDir dir{"mkplaylist-gather"};
+    // the current folder too: a list named without a folder, as a user types it, makes relative
+    // entries reach the system as they are written
+    test_support::CurrentScratchDir dir{"mkplaylist-gather"};
     std::unique_ptr<CodePage> page;
     Settings s;
     void SetUp() override {
@@ -63,7 +65,7 @@ protected:
     }
     Gathered List(const std::string& text) {
         Write(dir / "list.m3u8", text);
-        return Run(dir / "list.m3u8", SourceKind::kList);
+        return Run("list.m3u8", SourceKind::kList);
     }
 };
 
@@ -122,9 +124,10 @@ TEST_F(Gather, ControlCharactersLeaveStoredPathsAndTitles) {
     ASSERT_TRUE(g.outcome) << g.outcome.message;
     ASSERT_EQ(g.entries.size(), 1u);
     EXPECT_EQ(g.Title(0), "Bell and [31mred");
-    EXPECT_EQ(g.Path(0), "music/a[2Jb.mp3");
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));  // paths below the table's folder
+    EXPECT_EQ(g.Path(0), "music" + sep + "a[2Jb.mp3");
     EXPECT_EQ(g.warnings.Items("control characters taken out of the stored paths"),
-              std::vector<std::string>{"music/a\\x1B[2Jb.mp3"});
+              std::vector<std::string>{"music" + sep + "a\\x1B[2Jb.mp3"});
 
     Write(dir / "t.csv", "Track,Path\nx,p\x1B]0;t\x07.mp3\n");
     const Gathered csv = Run(dir / "t.csv", SourceKind::kCsv);
