@@ -98,7 +98,7 @@ TEST_F(Gather, UrlsAndFileUrlsBecomeSensibleRecordsOrWarnings) {
     Write(dir / "local.mp3", TaggedMp3("Tagged"));
     std::string abs = Utf8(fs::path(dir.path()) / "local.mp3");
     std::replace(abs.begin(), abs.end(), '\\', '/');
-    if (abs[0] != '/') abs.insert(0, "/");  // file://localhost/C:/...
+    if (abs[0] != '/') abs = "/" + abs;  // file://localhost/C:/...
     const Gathered g = List(
         "file://\nfile:///\nhttp://\n#EXTINF:1,\nhttp://radio.example/\n"
         "file://server/share/z.mp3\nfile://localhost" +

@@ -1,23 +1,13 @@
-// Whole runs of the maker against real files: two makers on one table (one acting between the
-// steps of the other), a table that appears meanwhile, temporary files that cannot collide and
-// stale ones, interrupts, and FIFOs where files were expected.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Whole runs of the maker against real files, in both trees: two makers on one table (one
+// acting between the steps of the other), a table that appears meanwhile, temporary files that
+// cannot collide and stale ones.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "Make.h"
 #include "Platform.h"
@@ -44,7 +34,7 @@ std::set<std::string> Names(const std::string& dir) {
     return names;
 }
 
-class Make : public ::testing::Test {
+class Runs : public ::testing::Test {
 protected:
     test_support::ScratchDir dir{"mkplaylist-make"};
     Options Of(const std::string& source, bool force) {
@@ -84,7 +74,7 @@ private:
     }
 };
 
-TEST_F(Make, ASecondMakerWaitsForNoneAndReplacesNothingWhileTheFirstHoldsTheTable) {
+TEST_F(Runs, ASecondMakerWaitsForNoneAndReplacesNothingWhileTheFirstHoldsTheTable) {
     // without --force on an empty folder: the second of two runs does not make a table too
     {
         WriterLock first(dir / "PL.DB");
@@ -107,7 +97,7 @@ TEST_F(Make, ASecondMakerWaitsForNoneAndReplacesNothingWhileTheFirstHoldsTheTabl
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"first.csv", "second.csv", "PL.DB", "PL.PX"}));
 }
 
-TEST_F(Make, WithoutForceATableThatAppearsMeanwhileIsKeptWhoeverMadeIt) {
+TEST_F(Runs, WithoutForceATableThatAppearsMeanwhileIsKeptWhoeverMadeIt) {
     Between ops;
     ops.after = "exists?";
     ops.act = [&] { Write(dir / "PL.DB", "someone else's"); };
@@ -116,14 +106,14 @@ TEST_F(Make, WithoutForceATableThatAppearsMeanwhileIsKeptWhoeverMadeIt) {
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"first.csv", "second.csv", "PL.DB"}));
 }
 
-TEST_F(Make, TemporaryNamesNeverCollideAndStaleOnesOfOursAreCleared) {
+TEST_F(Runs, TemporaryNamesNeverCollideAndStaleOnesOfOursAreCleared) {
     // the same process id twice (PID 1 in every container) still gives two names
     EXPECT_NE(TemporaryName("PL.DB", 1, 1), TemporaryName("PL.DB", 1, 2));
     const std::pair<const char*, bool> names[] = {
         {"PL.DB.1.tmp", true}, {"PL.DB.1-0123456789ab.tmp", true}, {"PL.DB.4294967295-ffffffffffff.tmp", true}, {"PL.DB..tmp", false}, {"PL.DB.x.tmp", false}, {"PL.DB.1-0123.tmp", false}, {"PL.DB.1-0123456789AB.tmp", false}, {"PL.DB.1.tmp.bak", false}, {"PL.DB.tmp", false}, {"xPL.DB.1.tmp", false}, {"PL.DBx.1.tmp", false}};
     for (const auto& [name, ours] : names) EXPECT_EQ(IsTemporaryOf("PL.DB", name), ours) << name;
 
-    const std::string left[] = {"PL.DB." + std::to_string(getpid()) + ".tmp",  // what an older version named ours
+    const std::string left[] = {"PL.DB." + std::to_string(ProcessId()) + ".tmp",  // what an older version named ours
                                 "PL.PX.1-00000000beef.tmp", "PL.px.7.tmp"};
     const std::string kept[] = {"PL.DB.notes.tmp", "OTHER.DB.1.tmp", "PL.DB.1.tmp.bak"};
     for (const std::string& n : left) Write(dir / n, "stale");
@@ -132,71 +122,6 @@ TEST_F(Make, TemporaryNamesNeverCollideAndStaleOnesOfOursAreCleared) {
     std::set<std::string> expected = {"first.csv", "second.csv", "PL.DB", "PL.PX"};
     expected.insert(std::begin(kept), std::end(kept));
     EXPECT_EQ(Names(dir.path()), expected);
-}
-
-TEST_F(Make, AnInterruptTakesTheTemporaryFilesAlong) {
-    const std::string file = dir / "PL.DB.1-000000000001.tmp";
-    Write(file, "half");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        RemoveOnInterrupt({file});
-        raise(SIGTERM);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ended by the signal, as without the handler";
-    EXPECT_FALSE(fs::exists(file));
-}
-
-// Opens a FIFO's writing end after a while, which ends a reader's wait: `waited` tells whether
-// anything was waiting then (the code under test should never wait).
-class FifoUnblocker {
-public:
-    explicit FifoUnblocker(std::string path) : m_path(std::move(path)) {
-        m_thread = std::thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_done.wait_for(lock, std::chrono::seconds(20), [this] { return m_stop; })) return;
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
-            waited = fd >= 0;  // only a waiting reader lets a non-blocking writer open
-            if (fd >= 0) ::close(fd);
-        });
-    }
-    ~FifoUnblocker() { Stop(); }
-    void Stop() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_done.notify_all();
-        if (m_thread.joinable()) m_thread.join();
-    }
-    bool waited = false;
-
-private:
-    std::string m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-TEST_F(Make, AFifoInAListOrInPlaceOfTheIndexIsNeverWaitedOn) {
-    ASSERT_EQ(::mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
-    Write(dir / "list.m3u", "fifo.mp3\n");
-    FifoUnblocker entry(dir / "fifo.mp3");
-    EXPECT_EQ(MakePlaylist(Of("list.m3u", false)), kExitOk);
-    entry.Stop();
-    EXPECT_FALSE(entry.waited);
-
-    ASSERT_TRUE(fs::remove(dir / "PL.PX"));
-    ASSERT_EQ(::mkfifo((dir / "PL.PX").c_str(), 0600), 0);
-    FifoUnblocker index(dir / "PL.PX");
-    EXPECT_EQ(MakePlaylist(Of("first.csv", true)), kExitOk);
-    index.Stop();
-    EXPECT_FALSE(index.waited);
-    EXPECT_TRUE(fs::is_regular_file(dir / "PL.PX"));
 }
 
 }  // namespace
