@@ -139,7 +139,10 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "      --version           the program's version\n"
            "\n"
            "The table is written beside the old one under a temporary name and then put in its\n"
-           "place, so a failure leaves the old table as it was.\n"
+           "place, so a failure leaves the old table as it was. Files a list names on other\n"
+           "machines or devices (\\\\server\\..., \\\\?\\..., \\??\\..., CON, NUL), and URLs, are kept as\n"
+           "paths but never opened. What is left out or changed (a file whose name or tags\n"
+           "cannot be read, a folder through a link) is listed in warnings on stderr.\n"
            "\n"
            "Exit codes:\n"
            "  0  the table was written\n"
@@ -149,7 +152,8 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "  4  the source holds what the table cannot take: a title the code page cannot hold or\n"
            "     longer than the field, a bad or repeated key, a malformed line, too many records\n"
            "  5  the table exists and --force was not given\n"
-           "  6  another program (the player, tabledump) has the table open\n";
+           "  6  another program (the player, tabledump) has the table open, or another\n"
+           "     mkplaylist is making it\n";
 }
 
 }  // namespace mkplaylist

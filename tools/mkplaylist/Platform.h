@@ -2,6 +2,7 @@
 // test whether another program holds a table, and replacing files. Platform_posix.cpp and
 // Platform_win.cpp implement it; everything else is portable.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,8 +34,10 @@ unsigned SystemAnsiCodePage();
 
 // Reads a whole file of at most `maxBytes`; false with `error` (exit code 3's reasons).
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error);
-// The file's bytes for the tag readers; null when it cannot be opened.
-std::unique_ptr<ByteSource> OpenByteSource(const std::string& path);
+// The file's bytes for the tag readers; null when it cannot be opened or is no regular file
+// (`notAFile` then set): a pipe, a device or a folder is never read, and opening one never
+// waits for a writer.
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, bool* notAFile = nullptr);
 
 enum class Hold { kFree,
                   kHeld };
@@ -58,17 +61,47 @@ private:
     bool m_held = false;
 };
 
-// A new file that did not exist before, opened for binary writing; null with `error`.
-std::FILE* CreateNewFile(const std::string& path, std::string& error);
+// The lock that keeps two makers off one table, taken before the table's existence is asked
+// and held until its last file is in place: an exclusive lock on TABLE.lock beside it, by the
+// engine's protocol (POSIX: flock; Windows: a handle that shares nothing, removed when it
+// closes). The table itself may not exist yet, so the lock cannot live on it.
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& table);
+    ~WriterLock();
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    enum State { kTaken,
+                 kHeld,      // another maker has it
+                 kFailed };  // it cannot be made (no access to the folder, ...): `error()`
+    State state() const { return m_state; }
+    const std::string& error() const { return m_error; }
+    static std::string NameFor(const std::string& table) { return table + ".lock"; }
+
+private:
+    std::string m_path;
+    State m_state = kFailed;
+    std::string m_error;
+    intptr_t m_handle = -1;
+};
+
+// A new file that did not exist before, opened for binary writing; null with `error` (`exists`
+// set when the name was taken).
+std::FILE* CreateNewFile(const std::string& path, std::string& error, bool* exists = nullptr);
 // Flushes the stream to the disk and closes it; false with `error` on any failure.
 bool CommitAndClose(std::FILE* f, std::string& error);
 bool RemoveFile(const std::string& path, std::string& error);
-// Renames over an existing file in one step.
-bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
+// Renames over an existing file in one step; with `replace` false, fails when `to` exists
+// (`exists` set) instead.
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error, bool replace = true,
+                   bool* exists = nullptr);
 // Makes the renames in a folder durable (POSIX); nothing to do on Windows.
 void SyncFolder(const std::string& folder);
 // The process id, for temporary names.
 unsigned long ProcessId();
+// Files removed when the process is interrupted (Ctrl+C, a terminal closed, a termination
+// request) before it ends normally; the last call's list counts.
+void RemoveOnInterrupt(const std::vector<std::string>& paths);
 
 // Text to the user: UTF-8 in, as the stream or console expects out.
 void WriteOut(std::FILE* stream, std::string_view utf8);

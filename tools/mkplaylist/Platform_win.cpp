@@ -80,6 +80,8 @@ public:
     ~FileSource() override {
         if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
     }
+    // A console, a pipe or a printer port is never read: reading one can wait for ever.
+    bool IsDiskFile() const { return GetFileType(m_file) == FILE_TYPE_DISK; }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     bool ok() const { return m_file != INVALID_HANDLE_VALUE; }
@@ -126,6 +128,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, s
         error = SystemMessage(GetLastError());
         return false;
     }
+    if (!f.IsDiskFile()) {
+        error = "not a file";
+        return false;
+    }
     if (f.Size() > maxBytes) {
         error = "larger than " + std::to_string(maxBytes >> 20) + " MiB";
         return false;
@@ -138,9 +144,11 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, s
     return true;
 }
 
-std::unique_ptr<ByteSource> OpenByteSource(const std::string& path) {
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, bool* notAFile) {
     auto s = std::make_unique<FileSource>(path);
-    return s->ok() ? std::move(s) : nullptr;
+    const bool other = s->ok() && !s->IsDiskFile();
+    if (notAFile) *notAFile = other;
+    return s->ok() && !other ? std::move(s) : nullptr;
 }
 
 Hold CheckHold(const std::string& path) {
@@ -157,10 +165,33 @@ Hold CheckHold(const std::string& path) {
 TableLock::TableLock(const std::string& path) { m_held = CheckHold(path) == Hold::kHeld; }
 TableLock::~TableLock() = default;
 
-std::FILE* CreateNewFile(const std::string& path, std::string& error) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+WriterLock::WriterLock(const std::string& table) : m_path(NameFor(table)) {
+    // Shares nothing, so a second maker's open fails with a sharing violation; the system
+    // removes the file when the handle closes, even when the process is killed.
+    HANDLE h = CreateFileW(Wide(m_path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = SystemMessage(GetLastError());
+        const DWORD err = GetLastError();
+        m_state = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? kHeld : kFailed;
+        m_error = SystemMessage(err);
+        return;
+    }
+    m_handle = reinterpret_cast<intptr_t>(h);
+    m_state = kTaken;
+}
+
+WriterLock::~WriterLock() {
+    if (m_state == kTaken) CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+std::FILE* CreateNewFile(const std::string& path, std::string& error, bool* exists) {
+    // Deleting is shared, so that an interrupt's handler can remove it while it is open.
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (exists) *exists = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
+        error = SystemMessage(err);
         return nullptr;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
@@ -196,16 +227,46 @@ bool RemoveFile(const std::string& path, std::string& error) {
     return false;
 }
 
-bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error) {
-    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    error = SystemMessage(GetLastError());
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error, bool replace, bool* exists) {
+    const DWORD flags = (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags)) return true;
+    const DWORD err = GetLastError();
+    if (exists) *exists = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+    error = SystemMessage(err);
     return false;
 }
 
 void SyncFolder(const std::string&) {}
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+namespace {
+
+// The console's handler runs on a thread of its own while the main thread goes on.
+CRITICAL_SECTION g_interruptLock;
+std::vector<std::wstring>* g_interruptPaths = nullptr;
+
+BOOL WINAPI OnInterrupt(DWORD) {
+    EnterCriticalSection(&g_interruptLock);
+    for (const std::wstring& p : *g_interruptPaths) DeleteFileW(p.c_str());
+    LeaveCriticalSection(&g_interruptLock);
+    return FALSE;  // the default handler then ends the process
+}
+
+}  // namespace
+
+void RemoveOnInterrupt(const std::vector<std::string>& paths) {
+    if (!g_interruptPaths) {
+        InitializeCriticalSection(&g_interruptLock);
+        g_interruptPaths = new std::vector<std::wstring>();
+        SetConsoleCtrlHandler(OnInterrupt, TRUE);
+    }
+    std::vector<std::wstring> wide;
+    for (const std::string& p : paths) wide.push_back(Wide(p));
+    EnterCriticalSection(&g_interruptLock);
+    g_interruptPaths->swap(wide);
+    LeaveCriticalSection(&g_interruptLock);
+}
 
 void WriteOut(std::FILE* stream, std::string_view utf8) {
     HANDLE h = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);

@@ -7,6 +7,7 @@
 
 #include "Sources.h"
 #include "Text.h"
+#include "toolcommon/OutsidePath.h"
 
 namespace mkplaylist {
 
@@ -36,25 +37,33 @@ bool IsAudioName(const std::string& name) {
     return std::any_of(std::begin(kPatterns), std::end(kPatterns), [&](const char* p) { return EqualsNoCase(ext, p); });
 }
 
-void ListFolder(const fs::path& dir, std::vector<std::string>& files, std::error_code& ec, int depth) {
-    if (depth > 64) return;                           // deeper than any sane music folder: a loop of junctions
+void ListFolder(const fs::path& dir, std::vector<std::string>& files, std::error_code& ec, int depth,
+                Warnings& warnings) {
     std::vector<std::pair<std::string, bool>> names;  // name, is a folder
     for (fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code typeError;
-        const bool folder = it->is_directory(typeError) && !it->is_symlink(typeError);
+        const bool link = it->is_symlink(typeError);
+        const bool folder = it->is_directory(typeError);
         const bool file = !folder && it->is_regular_file(typeError);
         const std::string name = Utf8Of(it->path().filename());
-        if (folder || (file && IsAudioName(name))) names.emplace_back(name, folder);
+        if (folder && link) {
+            // a link may lead back up the tree or anywhere else on the system
+            warnings.Add("folders reached through a link, not read", Printable(Utf8Of(it->path())));
+        } else if (folder || (file && IsAudioName(name))) {
+            names.emplace_back(name, folder);
+        }
     }
     if (ec) return;
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
     for (const auto& [name, folder] : names) {
-        if (folder) {
-            ListFolder(dir / PathOf(name), files, ec, depth + 1);
-            if (ec) return;
-        } else {
+        if (!folder) {
             files.push_back(Utf8Of(dir / PathOf(name)));
+        } else if (depth >= 64) {  // deeper than any music collection: a loop of junctions
+            warnings.Add("folders more than 64 levels down, not read", Printable(Utf8Of(dir / PathOf(name))));
+        } else {
+            ListFolder(dir / PathOf(name), files, ec, depth + 1, warnings);
+            if (ec) return;
         }
     }
 }
@@ -78,64 +87,61 @@ std::string NameWithoutExtension(const std::string& name) {
     return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-Tags TagsOf(const std::string& path) {
-    std::unique_ptr<ByteSource> src = OpenByteSource(path);
+// The tags of a local file; none when it cannot be opened or is no regular file (`notAFile`).
+Tags TagsOf(const std::string& path, bool* notAFile = nullptr) {
+    std::unique_ptr<ByteSource> src = OpenByteSource(path, notAFile);
     return src ? ReadTags(*src) : Tags{};
 }
 
-// A list entry's file: a URL (nothing to open), a network path (not opened: a list from
-// elsewhere should not make the system reach out to other machines), or a local path
-// (relative ones from the list's folder).
+// A list entry's file: a URL or a path on another machine or a device is stored but never
+// opened (a list from elsewhere must not make the system reach out over the network or wait
+// on a device); a local path is read, relative ones from the list's folder.
 struct Location {
-    std::string stored;  // what the table keeps
-    std::string local;   // a file to read tags from; empty when none
-    std::string name;    // the last part of the path, for a title of last resort
+    std::string stored;       // what the table keeps
+    std::string local;        // a file to read tags from; empty when none
+    std::string name;         // the last part of the path, for a title of last resort
+    bool nameIsHost = false;  // a URL's host (a station's address): no extension to take off
+    bool device = false;
 };
 
-bool HasScheme(const std::string& s) {
-    const size_t colon = s.find("://");
-    if (colon == std::string::npos || colon < 2) return false;  // "C:/" is a drive
-    return std::all_of(s.begin(), s.begin() + static_cast<long>(colon),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
-}
-
-std::string PercentDecoded(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            const char c = static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            if (c != '\0') out += c;
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
+std::string LastPart(std::string_view path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+    const size_t sep = path.find_last_of("/\\");
+    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 
 Location Locate(std::string entry, const fs::path& listFolder, const Settings& s) {
     Location loc;
-    if (HasScheme(entry)) {
-        if (!EqualsNoCase(entry.substr(0, 7), "file://")) {
+    if (toolcommon::IsUrl(entry)) {
+        const std::optional<std::string> path = toolcommon::FileUrlPath(entry);
+        if (!path) {
+            // the name is the last part of the URL's path, after its host
+            const std::string_view url = std::string_view(entry).substr(0, entry.find_first_of("?#"));
+            const size_t host = url.find("//");
+            const size_t slash = url.find('/', host == std::string_view::npos ? url.find(':') + 1 : host + 2);
             loc.stored = entry;
-            const std::string pathPart = entry.substr(0, entry.find_first_of("?#"));
-            loc.name = PercentDecoded(pathPart.substr(pathPart.find_last_of('/') + 1));
+            if (slash != std::string_view::npos) loc.name = toolcommon::PercentDecoded(LastPart(url.substr(slash)));
+            if (loc.name.empty() && host != std::string_view::npos) {
+                loc.name = std::string(url.substr(host + 2, slash - host - 2));
+                loc.nameIsHost = true;
+            }
             return loc;
         }
-        entry = PercentDecoded(entry.substr(7));
-        if (entry.size() >= 3 && entry[0] == '/' && entry[2] == ':') entry.erase(0, 1);  // file:///C:/...
+        entry = *path;
+    }
+    const toolcommon::PathReach reach = toolcommon::Reach(entry);
+    loc.name = LastPart(entry);
+    if (reach != toolcommon::PathReach::kLocal) {
+        loc.stored = entry;
+        loc.device = reach == toolcommon::PathReach::kDevice;
+        return loc;
     }
 #ifndef _WIN32
     std::replace(entry.begin(), entry.end(), '\\', '/');  // a list written on Windows
+    loc.name = LastPart(entry);
 #endif
-    const bool network = (entry.size() >= 2 && (entry[0] == '\\' || entry[0] == '/') && (entry[1] == '\\' || entry[1] == '/'));
+    if (loc.name.empty()) return loc;  // a folder, or nothing
     const fs::path p = PathOf(entry);
-    loc.name = Utf8Of(p.filename());
-    if (network) {
-        loc.stored = entry;
-        return loc;
-    }
     const fs::path full = p.is_absolute() || p.has_root_name() ? p : listFolder / p;
     loc.local = Utf8Of(full);
     loc.stored = StoredPath(full, s);
@@ -161,9 +167,9 @@ SourceKind KindOf(const std::string& path, bool isFolder) {
     return SourceKind::kUnknown;
 }
 
-Outcome ListAudioFiles(const std::string& folder, std::vector<std::string>& files) {
+Outcome ListAudioFiles(const std::string& folder, std::vector<std::string>& files, Warnings& warnings) {
     std::error_code ec;
-    ListFolder(PathOf(folder), files, ec, 0);
+    ListFolder(PathOf(folder), files, ec, 0, warnings);
     if (ec) return {kExitSource, "cannot read the folder " + folder + ": " + ec.message()};
     return {};
 }
@@ -177,23 +183,53 @@ std::string DecodeTagText(const TagText& t, const Settings& s) {
     return CleanText(s.table->Decode(t.text));
 }
 
-std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s) {
-    const std::string title = DecodeTagText(tags.title, s);
-    if (title.empty()) return CleanText(NameWithoutExtension(fileName));
-    const std::string artist = DecodeTagText(tags.artist, s);
+std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s, bool* brokenTags) {
+    std::string title = DecodeTagText(tags.title, s), artist = DecodeTagText(tags.artist, s);
+    const bool broken = HasUndecodable(title) || HasUndecodable(artist);
+    if (brokenTags) *brokenTags = broken;
+    if (broken || title.empty()) return CleanText(NameWithoutExtension(fileName));
     if (artist.empty()) return title;
     std::string ignored;
     const char* dash = s.table->Encode("\xE2\x80\x94", ignored) ? " \xE2\x80\x94 " : " - ";
     return artist + dash + title;
 }
 
-Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings& s, std::vector<Entry>& out) {
+namespace {
+
+// The warnings of gathering: each kind once, the items after it.
+const char* const kBadName = "names that are not valid text, left out";
+const char* const kBrokenTags = "tags with text that cannot be read, titled by the file name instead";
+const char* const kBrokenTitle = "titles with text that cannot be read, titled by the file name instead";
+const char* const kNoFile = "list entries that name no file, left out";
+const char* const kNotAFile = "list entries that are no regular file (a folder, a device, a pipe), tags not read";
+const char* const kDevice = "list entries naming a device or a system namespace, not opened";
+const char* const kNoTitle = "rows without a title or a file to name them, left out";
+const char* const kControls = "control characters taken out of the stored paths";
+
+// The path as stored: without control characters, which are told.
+std::string Stored(const std::string& path, Warnings& w) {
+    std::string clean = WithoutControls(path);
+    if (clean != path) w.Add(kControls, Printable(path));
+    return clean;
+}
+
+}  // namespace
+
+Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings& s, std::vector<Entry>& out,
+                      Warnings& w) {
     if (kind == SourceKind::kFolder) {
         std::vector<std::string> files;
-        if (Outcome o = ListAudioFiles(source, files); !o) return o;
+        if (Outcome o = ListAudioFiles(source, files, w); !o) return o;
         for (const std::string& f : files) {
+            if (!IsValidUtf8(f)) {
+                w.Add(kBadName, Printable(f));
+                continue;
+            }
             const fs::path p = PathOf(f);
-            out.push_back({TitleOf(TagsOf(f), Utf8Of(p.filename()), s), StoredPath(p, s), std::nullopt, f});
+            bool broken = false;
+            std::string title = TitleOf(TagsOf(f), Utf8Of(p.filename()), s, &broken);
+            if (broken) w.Add(kBrokenTags, Printable(f));
+            out.push_back({std::move(title), Stored(StoredPath(p, s), w), std::nullopt, f});
         }
         return {};
     }
@@ -206,11 +242,28 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
         if (!ParseM3u(text, entries, error)) return {kExitContent, source + ", " + error};
         const fs::path folder = PathOf(source).parent_path();
         for (const ListEntry& e : entries) {
+            const std::string origin = source + ", line " + std::to_string(e.line);
             const Location loc = Locate(e.location, folder, s);
+            const std::string nameTitle = CleanText(loc.nameIsHost ? loc.name : NameWithoutExtension(loc.name));
+            if (nameTitle.empty() || HasUndecodable(loc.name)) {
+                w.Add(HasUndecodable(loc.name) ? kBadName : kNoFile, origin + ": " + Printable(e.location));
+                continue;
+            }
+            if (loc.device) w.Add(kDevice, origin + ": " + Printable(e.location));
             std::string title = e.title;
-            if (title.empty())
-                title = loc.local.empty() ? CleanText(NameWithoutExtension(loc.name)) : TitleOf(TagsOf(loc.local), loc.name, s);
-            out.push_back({title, loc.stored, std::nullopt, source + ", line " + std::to_string(e.line)});
+            if (HasUndecodable(title)) {
+                w.Add(kBrokenTitle, origin);
+                title.clear();
+            }
+            if (title.empty() && !loc.local.empty()) {
+                bool notAFile = false, broken = false;
+                const Tags tags = TagsOf(loc.local, &notAFile);
+                if (notAFile) w.Add(kNotAFile, origin + ": " + Printable(loc.local));
+                title = TitleOf(tags, loc.name, s, &broken);
+                if (broken) w.Add(kBrokenTags, Printable(loc.local));
+            }
+            if (title.empty()) title = nameTitle;
+            out.push_back({title, Stored(loc.stored, w), std::nullopt, origin});
         }
         return {};
     }
@@ -218,13 +271,22 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
     std::vector<TitleRow> rows;
     std::string error;
     if (!ParseTitleTable(text, kind == SourceKind::kTsv, rows, error)) return {kExitContent, source + ", " + error};
-    for (TitleRow& r : rows)
-        out.push_back({std::move(r.title), std::move(r.path), r.key, source + ", line " + std::to_string(r.line)});
+    for (TitleRow& r : rows) {
+        const std::string origin = source + ", line " + std::to_string(r.line);
+        const bool broken = HasUndecodable(r.title);
+        if (r.title.empty() || broken) r.title = CleanText(NameWithoutExtension(LastPart(r.path)));
+        if (r.title.empty() || HasUndecodable(r.title)) {
+            w.Add(broken ? kBadName : kNoTitle, origin);
+            continue;
+        }
+        if (broken) w.Add(kBrokenTitle, origin);
+        out.push_back({std::move(r.title), Stored(r.path, w), r.key, origin});
+    }
     return {};
 }
 
 Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<PlaylistRecord>& out,
-                   std::vector<std::string>& warnings) {
+                   Warnings& warnings) {
     const std::string page = "code page " + std::to_string(s.table->number());
     const bool keyed = !entries.empty() && entries.front().key.has_value();
     if (keyed) {
@@ -266,10 +328,14 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
             }
             r.title = fitted;
             while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
+            if (r.title.empty())
+                return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") cannot be cut to fit the Track field (" +
+                                          std::to_string(s.titleSize) + " bytes) in " + page +
+                                          ": its first character takes more; --title-size N widens the field"};
         }
         if (!e.path.empty() && (!s.table->Encode(e.path, r.path) || r.path.size() > static_cast<size_t>(kPathSize))) {
-            warnings.push_back("the path " + Quoted(e.path) + " does not fit the Path field in " + page +
-                               "; its record has no path");
+            warnings.Add("paths that do not fit the Path field in " + page + ", their records have no path",
+                         Quoted(Printable(e.path)));
             r.path.clear();
         }
         out.push_back(std::move(r));

@@ -9,6 +9,7 @@
 
 #include "Platform.h"
 #include "Tags.h"
+#include "Warnings.h"
 #include "tablewriter/TableWriter.h"
 
 namespace mkplaylist {
@@ -56,15 +57,19 @@ struct Settings {
 
 // The audio files of a folder and its subfolders whose names match the player's patterns
 // (*.mp3 *.wav *.ogg *.acc *.wma, any letter case), in natural name order, folder by folder.
-Outcome ListAudioFiles(const std::string& folder, std::vector<std::string>& files);
+// Folders reached through a link and folders deeper than 64 levels are not read: warnings.
+Outcome ListAudioFiles(const std::string& folder, std::vector<std::string>& files, Warnings& warnings);
 
-// The entries of a source, titles made but not yet fitted to the table.
-Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings& s, std::vector<Entry>& out);
+// The entries of a source, titles made but not yet fitted to the table. What is left out or
+// changed on the way (a name that is not UTF-8, broken tag text, an entry naming no file, a
+// device, control characters in a path) is a warning; every entry has a title.
+Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings& s, std::vector<Entry>& out,
+                      Warnings& warnings);
 
 // The title of a file: "Artist — Title" from its tags (the dash as " - " when the table's code
 // page has no em dash), the title alone without an artist, else the file name without its
-// extension.
-std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s);
+// extension. Tag text that could not be decoded is passed over (`brokenTags` is then set).
+std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s, bool* brokenTags = nullptr);
 // 8-bit tag text in the input code page when one is given; else Latin-1 when the table's page
 // holds all of it, else the table's own page (what old taggers wrote).
 std::string DecodeTagText(const TagText& t, const Settings& s);
@@ -75,10 +80,11 @@ struct PlaylistRecord {
 };
 
 // Keys (1..N in source order, or the source's own, sorted), titles and paths in the table's
-// code page. A title the page cannot hold, or longer than the field without `cut`, is an
-// error that names it; a path that does not fit is left out with a warning.
+// code page. A title the page cannot hold, or longer than the field without `cut` (or with
+// `cut`, when not even its first character fits), is an error that names it; a path that does
+// not fit is left out with a warning.
 Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<PlaylistRecord>& out,
-                   std::vector<std::string>& warnings);
+                   Warnings& warnings);
 
 // The table's layout: Nom long (the key), Track alpha of `titleSize`, Path alpha 255; blocks
 // of 4, 16 or 32 KiB, the smallest that numbers `records` records. kExitContent when no

@@ -95,6 +95,16 @@ bool ParseKey(std::string_view text, int64_t& key) {
     return true;
 }
 
+bool LooksLikeANumber(std::string_view text) {
+    text = Trim(text);
+    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    if (text.size() > i + 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        return text.find_first_not_of("0123456789abcdefABCDEF", i + 2) == std::string_view::npos;
+    // digits, a decimal point or comma, an exponent: 1.5, 1,5, 1e3, 2147483648
+    return text.find_first_not_of("0123456789.,eE+-", i) == std::string_view::npos;
+}
+
 bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& out, std::string& error) {
     if (text.find('\0') != std::string_view::npos) {
         error = "a NUL character: not a text table";
@@ -217,6 +227,11 @@ bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& ou
             if (r.cells.size() >= 2 && ParseKey(r.cells[0], k)) {
                 t.key = k;
                 from = 1;
+            } else if (r.cells.size() >= 2 && LooksLikeANumber(r.cells[0])) {
+                // meant as a key, not as the start of a title
+                error = LineError(r.line, "the key '" + std::string(Trim(r.cells[0])) +
+                                              "' is not a whole number from -2147483647 to 2147483647");
+                return false;
             }
             std::string joined;
             for (size_t c = from; c < r.cells.size(); ++c) joined += (c > from ? sep : "") + r.cells[c];

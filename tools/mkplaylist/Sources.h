@@ -38,10 +38,13 @@ struct TitleRow {
 // quoted) or TSV (tabs, no quoting) table of titles. A first row naming a column "Track" is a
 // header: "Track" holds the titles, "Nom" the keys, "Path" a path; other columns are ignored.
 // Without one, a row whose first cell is a whole number is a key and a title, any other row is
-// a title; either all rows have keys or none. Empty rows are skipped.
+// a title; either all rows have keys or none. A first cell that is a number but no key (1.5,
+// 0x10, 2147483648) is an error, not the start of a title. Empty rows are skipped.
 bool ParseTitleTable(std::string_view utf8, bool tabs, std::vector<TitleRow>& out, std::string& error);
 
 // Whole numbers a long key field holds.
 bool ParseKey(std::string_view text, int64_t& key);
+// Text written as a number of any kind: decimal, with a fraction or an exponent, hexadecimal.
+bool LooksLikeANumber(std::string_view text);
 
 }  // namespace mkplaylist

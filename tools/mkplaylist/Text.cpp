@@ -150,6 +150,48 @@ std::string CleanText(std::string_view in, size_t maxBytes) {
     return out.substr(first, last - first + 1);
 }
 
+bool HasUndecodable(std::string_view utf8) { return utf8.find("\xEF\xBF\xBD") != std::string_view::npos; }
+
+namespace {
+
+bool IsControl(uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+}  // namespace
+
+std::string WithoutControls(std::string_view s) {
+    std::string out;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = ValidSequence(s, i, cp);
+        if (!n || !IsControl(cp)) out.append(s.substr(i, n ? n : 1));
+        i += n ? n : 1;
+    }
+    return out;
+}
+
+std::string Printable(std::string_view s) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = ValidSequence(s, i, cp);
+        if (n && !IsControl(cp)) {
+            out.append(s.substr(i, n));
+            i += n;
+            continue;
+        }
+        // a C1 control is two bytes in UTF-8: each is shown
+        for (size_t k = 0; k < (n ? n : 1); ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+        i += n ? n : 1;
+    }
+    return out;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -18,6 +18,14 @@ void AppendUtf8(std::string& out, uint32_t codePoint);
 // surrounding white space trimmed, at most `maxBytes` bytes (cut at a character boundary).
 std::string CleanText(std::string_view utf8, size_t maxBytes = 4096);
 
+// Text that came out of a decoder with characters it could not read (U+FFFD in their place).
+bool HasUndecodable(std::string_view utf8);
+// A path as the table stores it: C0 and C1 control characters and DEL taken out (they would
+// reach a terminal through any tool that shows the table).
+std::string WithoutControls(std::string_view utf8);
+// A name for a message: control characters and bytes that are not UTF-8 as \xNN.
+std::string Printable(std::string_view text);
+
 // The code points of a UTF-8 string, one string each (for cutting at character boundaries).
 size_t NextCharLength(std::string_view utf8, size_t at);
 

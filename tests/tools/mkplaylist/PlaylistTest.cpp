@@ -26,7 +26,7 @@ std::unique_ptr<CodePage> Page(unsigned n) {
 struct Fit {
     Outcome outcome;
     std::vector<PlaylistRecord> records;
-    std::vector<std::string> warnings;
+    Warnings warnings;
 };
 
 Fit FitIn(unsigned codePage, std::vector<Entry> entries, int titleSize = 100, bool cut = false) {
@@ -82,6 +82,11 @@ TEST(Fit, ALongTitleIsAnErrorUnlessCutAndIsCutAtACharacter) {
     f = FitIn(936, {{"\xE4\xB8\xAD\xE6\x96\x87\xE6\xAD\x8C", "", {}, "y"}}, 5, true);
     ASSERT_TRUE(f.outcome) << f.outcome.message;
     EXPECT_EQ(f.records[0].title.size(), 4u);
+    // a field too narrow for even the first character is an error, never an empty title
+    f = FitIn(936, {{"\xE4\xB8\xAD\xE6\x96\x87", "", {}, "z.mp3"}}, 1, true);
+    EXPECT_EQ(f.outcome.code, kExitContent);
+    EXPECT_NE(f.outcome.message.find("cannot be cut to fit the Track field (1 bytes) in code page 936"), std::string::npos)
+        << f.outcome.message;
     // exactly as long as the field is no error
     f = FitIn(1251, {{std::string(255, 'x'), "", {}, "z"}}, 255);
     EXPECT_TRUE(f.outcome);
@@ -93,8 +98,10 @@ TEST(Fit, APathThatDoesNotFitIsLeftOutWithAWarning) {
     EXPECT_EQ(f.records[0].path, "");
     EXPECT_EQ(f.records[1].path, "");
     EXPECT_EQ(f.records[2].path, "c.mp3");
-    ASSERT_EQ(f.warnings.size(), 2u);
-    EXPECT_NE(f.warnings[1].find("\xE2\x98\x83.mp3"), std::string::npos);
+    const auto items =
+        f.warnings.Items("paths that do not fit the Path field in code page 1251, their records have no path");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1], "\"\xE2\x98\x83.mp3\"");
 }
 
 TEST(Titles, ArtistDashTitleElseTheFileName) {
@@ -153,7 +160,7 @@ public:
     bool Remove(const std::string& p, std::string& error) override {
         return Change(error, [&] { files.erase(p); });
     }
-    bool Rename(const std::string& from, const std::string& to, std::string& error) override {
+    bool Rename(const std::string& from, const std::string& to, std::string& error, bool, bool*) override {
         return Change(error, [&] {
             files[to] = files[from];
             files.erase(from);
@@ -243,7 +250,9 @@ TEST(Folder, AudioFilesOfEveryDepthInNameOrder) {
     }
     fs::create_directories(dir / "empty");
     std::vector<std::string> files;
-    ASSERT_TRUE(ListAudioFiles(dir / "", files));
+    Warnings warnings;
+    ASSERT_TRUE(ListAudioFiles(dir / "", files, warnings));
+    EXPECT_TRUE(warnings.empty()) << warnings.Text();
     for (std::string& f : files) f = f.substr((dir / "").size());
     const std::vector<std::string> expected = {"a.wav", "b/9.WMA", "b/10.mp3", "B.ogg", "c/d/x.acc", "Z.Mp3"};
     EXPECT_EQ(files, expected);

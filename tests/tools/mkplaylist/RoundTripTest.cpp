@@ -54,7 +54,7 @@ Written Make(const test_support::ScratchDir& dir, unsigned codePage, int titleSi
     s.table = page.get();
     s.titleSize = titleSize;
     Written w;
-    std::vector<std::string> warnings;
+    Warnings warnings;
     const Outcome fitted = FitEntries(std::move(entries), s, w.records, warnings);
     EXPECT_TRUE(fitted) << fitted.message;
     tablewriter::Layout layout;

@@ -97,6 +97,14 @@ TEST(TitleTable, RowsHeadersKeysAndErrors) {
         {"keyed, then not", "1,One\nTwo\n", false, {}, "line 2: no key in the first column, but line 1 has one"},
         {"not, then keyed", "One\n2,Two\n", false, {}, "line 2: a key in the first column, but line 1 has none"},
         {"a key that is no long", "Nom,Track\n2147483648,x\n", false, {}, "line 2: the key '2147483648' is not a whole number"},
+        // without a header, a number that is no key is refused rather than taken into the title
+        {"no header, a key past the long", "2147483648,x\n", false, {}, "line 1: the key '2147483648' is not a whole number"},
+        {"no header, the blank long", "-2147483648,x\n", false, {}, "line 1: the key '-2147483648' is not"},
+        {"no header, a fraction", "1,a\n1.5,x\n", false, {}, "line 2: the key '1.5' is not a whole number"},
+        {"no header, hexadecimal", "0x10,x\n", false, {}, "line 1: the key '0x10' is not a whole number"},
+        {"no header, an exponent", " 1e3 ,x\n", false, {}, "line 1: the key '1e3' is not a whole number"},
+        {"numbers inside titles", "99 Luftballons,Nena\n3.14\n1.5 Degrees, x\n", false,
+         {{{}, "99 Luftballons,Nena", "", 1}, {{}, "3.14", "", 2}, {{}, "1.5 Degrees, x", "", 3}}, ""},
         {"an unclosed quote", "a\n\"open,\nmore\n", false, {}, "line 2: a quote that is never closed"},
     };
     for (const TableCase& c : cases) {

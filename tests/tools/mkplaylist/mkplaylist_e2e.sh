@@ -137,6 +137,69 @@ run --force empty
 check_eq "empty: exit code" "$rc" 0
 check_eq "empty: no records, no index" "$(ls PL.*):$(rows PL.DB)" "PL.DB:"
 
+# A second maker while the first holds the table's writers' lock (taken here from the shell, the
+# same exclusive flock): on an empty folder it makes no table of its own, with --force it
+# replaces nothing
+mkdir race
+rm -f ready stop
+flock -x race/PL.DB.lock -c 'touch ready; for _ in $(seq 600); do [ -e stop ] && exit 0; sleep 0.05; done' &
+holder=$!
+e2e_until 10 test -e ready || fail "the lock holder did not start"
+run -o race/PL.DB music
+check_eq "two makers: exit code" "$rc" 6
+check_eq "two makers: message" "$err" "mkplaylist: race/PL.DB is being made by another mkplaylist; run again when it has ended"
+check_eq "two makers: no table" "$(ls race)" "PL.DB.lock"
+touch stop
+wait "$holder"
+run -o race/PL.DB music
+check_eq "after the other maker: exit code" "$rc" 0
+check_eq "after the other maker: the lock is gone with it" "$(ls race)" "PL.DB
+PL.PX"
+
+# A stopped run's temporary files are cleared, even one named as this run would name its own
+# with an older version (the same process id in every container)
+printf stale >race/PL.DB.1.tmp
+printf stale >race/PL.PX.1-00000000cafe.tmp
+printf mine >race/PL.DB.notes.tmp
+run --force -o race/PL.DB music
+check_eq "stale temporaries: exit code" "$rc" 0
+check_has "stale temporaries: told" "$err" "temporary files a stopped run had left, removed (2)"
+check_eq "stale temporaries: only ours removed" "$(ls race)" "PL.DB
+PL.DB.notes.tmp
+PL.PX"
+
+# What used to be dropped in silence or end the run: a FIFO, a name that is not UTF-8, control
+# characters, entries naming no file, another machine through a file URL
+mkdir odd
+mkfifo odd/pipe.mp3
+cp music/02.mp3 "odd/bad $(printf '\xFF') name.mp3"
+cp music/02.mp3 "odd/esc$(printf '\033')[31m.mp3"
+printf 'pipe.mp3\nfile://\nhttp://\nfile://server/share/z.mp3\n' >odd/list.m3u
+timeout 60 "$maker" --force odd/list.m3u >"$E2E_WORK/out" 2>"$E2E_WORK/err" </dev/null
+rc=$?
+err=$(cat "$E2E_WORK/err")
+check_eq "FIFO entry: exit code, without waiting" "$rc" 0
+check_match "FIFO entry: told" "$err" "no regular file .*pipe.mp3"
+check_has "entries naming no file: told" "$err" "list entries that name no file, left out (2)"
+check_eq "list: rows" "$(rows PL.DB)" "1	pipe	odd/pipe.mp3
+2	z	//server/share/z.mp3"
+rm odd/pipe.mp3
+run --force odd
+check_eq "odd names: exit code" "$rc" 0
+check_has "odd names: the name that is not UTF-8 told" "$err" 'names that are not valid text, left out: odd/bad \xFF name.mp3'
+check_has "odd names: control characters told" "$err" 'control characters taken out of the stored paths: odd/esc\x1B[31m.mp3'
+check_eq "odd names: rows" "$(rows PL.DB)" "1	Кино — Звезда по имени Солнце	odd/esc[31m.mp3"
+
+# Titles and keys that used to come out empty or wrong
+printf '\xE4\xB8\xAD\n' >wide.tsv
+run --force --codepage 936 --title-size 1 --cut wide.tsv
+check_eq "no character fits: exit code" "$rc" 4
+check_has "no character fits: message" "$err" "cannot be cut to fit the Track field (1 bytes)"
+printf '1,One\n1.5,Half\n' >keys.csv
+run --force keys.csv
+check_eq "a key that is no whole number: exit code" "$rc" 4
+check_has "a key that is no whole number: message" "$err" "line 2: the key '1.5' is not a whole number"
+
 # Usage, missing sources, help and version
 run notes.pdf
 check_eq "missing file: exit code" "$rc" 3
