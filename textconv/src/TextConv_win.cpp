@@ -33,16 +33,34 @@ void Append(std::u32string& out, std::wstring_view w) {
 
 }  // namespace
 
+// 0..3 name the system's current pages (CP_ACP...), not a page: they count as unknown.
 unsigned MaxCharSize(unsigned codePage) {
     CPINFO info{};
-    return GetCPInfo(codePage, &info) ? info.MaxCharSize : 0;
+    return codePage > CP_THREAD_ACP && GetCPInfo(codePage, &info) ? info.MaxCharSize : 0;
 }
 
 unsigned AnsiCodePage() { return GetACP(); }
 
+}  // namespace textconv::sys
+
+namespace textconv {
+
+unsigned ThreadAnsiCodePage() {
+    DWORD page = 0;
+    if (GetLocaleInfoW(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t)) &&
+        page != 0)
+        return page;
+    return GetACP();
+}
+
+}  // namespace textconv
+
+namespace textconv::sys {
+
 bool Describe(unsigned codePage, ByteTable& out) {
     CPINFO info{};
-    if (!GetCPInfo(codePage, &info)) return false;
+    if (MaxCharSize(codePage) == 0 || !GetCPInfo(codePage, &info)) return false;
     if (info.MaxCharSize == 2)
         for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] || info.LeadByte[i + 1]); i += 2)
             for (unsigned b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b) out.lead[b] = true;

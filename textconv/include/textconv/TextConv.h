@@ -54,6 +54,8 @@ std::string SanitizeUtf8(std::string_view utf8);
 // For the wide calls (wchar_t is UTF-16 there).
 std::wstring Wide(std::string_view utf8);
 std::string FromWide(std::wstring_view wide);
+// The ANSI code page of the calling thread's locale (what CP_THREAD_ACP stands for).
+unsigned ThreadAnsiCodePage();
 // Text in the ANSI code page (the A calls' text) and UTF-8.
 std::string AnsiToUtf8(std::string_view ansi);
 #endif
