@@ -6,11 +6,7 @@
 
 namespace textconv {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at `at`, 0 if it is not one (overlong forms, surrogates
-// and values past U+10FFFF are not).
-size_t Sequence(std::string_view s, size_t at, char32_t& cp) {
+size_t Utf8Sequence(std::string_view s, size_t at, char32_t& cp) {
     const auto b = [&](size_t i) { return static_cast<unsigned char>(s[at + i]); };
     const unsigned char c = b(0);
     if (c < 0x80) {
@@ -43,19 +39,7 @@ size_t Sequence(std::string_view s, size_t at, char32_t& cp) {
     return n;
 }
 
-std::u32string Utf32(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t cp = 0;
-        const size_t n = Sequence(utf8, i, cp);
-        out += n ? cp : kReplacement;
-        i += n ? n : 1;
-    }
-    return out;
-}
-
-void Append(std::string& out, char32_t cp) {
+void AppendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -74,10 +58,24 @@ void Append(std::string& out, char32_t cp) {
     }
 }
 
+namespace {
+
+std::u32string Utf32(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const size_t n = Utf8Sequence(utf8, i, cp);
+        out += n ? cp : kReplacement;
+        i += n ? n : 1;
+    }
+    return out;
+}
+
 std::string Utf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char32_t cp : text) Append(out, cp);
+    for (const char32_t cp : text) AppendUtf8(out, cp);
     return out;
 }
 
@@ -188,27 +186,16 @@ std::string FromUtf16(std::u16string_view utf16) {
     for (size_t i = 0; i < utf16.size(); ++i) {
         const char32_t u = utf16[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            Append(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
             ++i;
         } else {
-            Append(out, u);  // a lone surrogate becomes U+FFFD there
+            AppendUtf8(out, u);  // a lone surrogate becomes U+FFFD there
         }
     }
     return out;
 }
 
-std::string SanitizeUtf8(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t cp = 0;
-        const size_t n = Sequence(utf8, i, cp);
-        if (n) out.append(utf8.substr(i, n));
-        else Append(out, kReplacement);
-        i += n ? n : 1;
-    }
-    return out;
-}
+std::string SanitizeUtf8(std::string_view utf8) { return Utf8(Utf32(utf8)); }
 
 #ifdef _WIN32
 std::wstring Wide(std::string_view utf8) {

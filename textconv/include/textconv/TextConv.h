@@ -49,6 +49,11 @@ std::u16string ToUtf16(std::string_view utf8);
 std::string FromUtf16(std::u16string_view utf16);
 // Invalid UTF-8 sequences each become U+FFFD.
 std::string SanitizeUtf8(std::string_view utf8);
+// The length of the valid UTF-8 sequence at `at` and its character; 0 when it is not one
+// (overlong forms, surrogates and values past U+10FFFF are not).
+size_t Utf8Sequence(std::string_view utf8, size_t at, char32_t& cp);
+// A character in UTF-8; a surrogate or a value past U+10FFFF as U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
 
 #ifdef _WIN32
 // For the wide calls (wchar_t is UTF-16 there).
