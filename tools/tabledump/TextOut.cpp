@@ -114,10 +114,6 @@ std::string_view TextConverter::Convert(std::string_view text, std::string& scra
     return std::string_view(scratch.data(), static_cast<std::size_t>(end - scratch.data()));
 }
 
-// File names reach the engine in the ANSI code page on Windows; natively they go out as they came.
-std::string SystemText(std::string_view text, unsigned to) {
-    const unsigned ansi = textconv::SystemAnsiCodePage();
-    return ConvertText(ansi != 0 ? ansi : textconv::kUtf8, to, text);
-}
+std::string SystemText(std::string_view text, unsigned to) { return ConvertText(textconv::kUtf8, to, text); }
 
 }  // namespace tabledump
