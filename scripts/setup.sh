@@ -25,9 +25,12 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $PKGS
 fi
-# Wine reads Unix file names in the locale's character set: without the generated Russian
-# UTF-8 locale, Cyrillic file names reach a program run with LC_ALL=ru_RU.UTF-8 garbled.
-locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+# Wine reads Unix file names in the locale's character set: without the generated UTF-8
+# locales, file names beyond ASCII reach a program run with LC_ALL=ru_RU.UTF-8 (code page 1251)
+# or LC_ALL=en_US.UTF-8 (1252) garbled.
+for loc in ru_RU en_US; do
+  locale -a | grep -qx "$loc.utf8" || localedef -i $loc -f UTF-8 $loc.UTF-8
+done
 
 # 32-bit wine where the kernel runs no 32-bit programs: qemu-i386 runs it, and it must be qemu-user
 # 8 or later (bookworm's 7.2 cannot start the 32-bit wine loader). bookworm-backports has it; an

@@ -4,15 +4,14 @@
 
 #include <string>
 
+#include <textconv/TextConv.h>
 #include "win/SystemLibrary.h"
 
 namespace {
 
 // The control's names are 8-bit text in the ANSI code page, the page its A-functions draw in.
 BSTR ToBstr(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(n > 0 ? n : 0, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    const std::wstring wide = textconv::Wide(textconv::AnsiToUtf8(text));
     return syslib::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 

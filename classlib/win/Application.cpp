@@ -14,8 +14,9 @@ constexpr char kAppClass[] = "TApplication";
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     char path[MAX_PATH + 1] = {};
+    // The path is in the ANSI code page already; an OEM conversion would garble its letters
+    // outside ASCII.
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    OemToCharA(path, path);
     m_title = TitleFromExePath(path, [](std::string& s) {
         if (!s.empty()) CharLowerA(s.data());
     });

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <textconv/TextConv.h>
+
 #include "win/EngineLoader.h"
 #include "win/PasswordDialog.h"
 
@@ -43,18 +45,11 @@ void UnloadDll() {
 }
 
 std::string ToAnsi(std::string_view text, unsigned codePage) {
-    const UINT acp = GetACP();
-    if (text.empty() || codePage == 0 || codePage == acp)
+    const unsigned acp = GetACP();
+    std::string out;
+    if (text.empty() || codePage == 0 || codePage == acp ||
+        !textconv::Convert(codePage, acp, text, out, textconv::Fit::kBestFit))
         return std::string(text);
-    const int len = static_cast<int>(text.size());
-    const int wlen = MultiByteToWideChar(codePage, 0, text.data(), len, nullptr, 0);
-    if (wlen <= 0)
-        return std::string(text);
-    std::wstring wide(static_cast<std::size_t>(wlen), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), len, wide.data(), wlen);
-    const int alen = WideCharToMultiByte(CP_ACP, 0, wide.data(), wlen, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(alen), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wlen, out.data(), alen, nullptr, nullptr);
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <textconv/TextConv.h>
+
 #include "core/Description.h"
 #include "core/Engine.h"
 #include "core/Exceptions.h"
@@ -30,11 +32,8 @@ std::optional<std::string> FindDescription(std::string_view className) {
 
 // 16-bit text to the running thread's ANSI code page; missing letters become the default char.
 std::string ToThreadAnsi(std::u16string_view text) {
-    if (text.empty()) return {};
-    const auto* w = reinterpret_cast<const wchar_t*>(text.data());
-    int n = WideCharToMultiByte(CP_THREAD_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_THREAD_ACP, 0, w, static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    std::string out;
+    textconv::FromUtf8(textconv::ThreadAnsiCodePage(), textconv::FromUtf16(text), out, textconv::Fit::kBestFit);
     return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <textconv/TextConv.h>
+
 #include "core/ClassRegistry.h"
 #include "core/Exceptions.h"
 #include "core/OpenDialogFilter.h"
@@ -15,7 +17,7 @@
 
 static TRegisterClass<TOpenDialog> registerOpenDialog("TOpenDialog");
 
-std::function<BOOL(OPENFILENAMEA&)> TOpenDialog::ShowHook;
+std::function<BOOL(OPENFILENAMEW&)> TOpenDialog::ShowHook;
 
 namespace {
 struct OptionName {
@@ -43,6 +45,24 @@ const OptionName kOptions[] = {
     {"ofNoDereferenceLinks", ofNoDereferenceLinks, OFN_NODEREFERENCELINKS},
     {"ofEnableSizing", ofEnableSizing, OFN_ENABLESIZING},
 };
+
+// ANSI text (the stored settings, FileName) for the wide dialog.
+std::wstring Wide(std::string_view ansi) { return textconv::Wide(textconv::AnsiToUtf8(ansi)); }
+
+// A path of the ANSI code page that names the file `wide` names: itself where the page holds
+// every letter, else the file's short name; failing both, what the page makes of it.
+std::string AnsiPath(const std::wstring& wide) {
+    const unsigned page = textconv::SystemAnsiCodePage();
+    std::string ansi;
+    if (textconv::FromUtf8(page, textconv::FromWide(wide), ansi, textconv::Fit::kExact)) return ansi;
+    wchar_t shortName[MAX_PATH];
+    const DWORD n = GetShortPathNameW(wide.c_str(), shortName, MAX_PATH);
+    if (n > 0 && n < MAX_PATH &&
+        textconv::FromUtf8(page, textconv::FromWide(shortName), ansi, textconv::Fit::kExact))
+        return ansi;
+    textconv::FromUtf8(page, textconv::FromWide(wide), ansi, textconv::Fit::kReplace);
+    return ansi;
+}
 
 HWND DialogOwner(HWND active) {
     DWORD pid = 0;
@@ -92,25 +112,30 @@ bool TOpenDialog::SetProperty(std::string_view name, const TValue& value) {
     return true;
 }
 
+// The wide dialog takes and gives any name. FileName stays text of the ANSI code page, as the
+// program's other texts: where that page cannot hold the chosen name, it is the file's short
+// name, which names the same file in ASCII; the real name pre-fills the next dialog.
 bool TOpenDialog::Execute() {
-    std::string filter = ToSystemFilter(m_filter);
-    char name[MAX_PATH] = "";  // 260 characters with the terminator
-    std::strncpy(name, m_fileName.c_str(), MAX_PATH - 1);
+    const std::wstring filter = Wide(ToSystemFilter(m_filter));
+    std::wstring prefill = m_fileName == m_ansiName ? m_wideName : Wide(m_fileName);
+    wchar_t name[MAX_PATH] = L"";  // 260 characters with the terminator
+    prefill.copy(name, MAX_PATH - 1);
+    const std::wstring initialDir = Wide(m_initialDir), title = Wide(m_title), defaultExt = Wide(m_defaultExt);
 
     m_activeWindow = GetActiveWindow();
     HWND owner = DialogOwner(m_activeWindow);
 
-    OPENFILENAMEA ofn{};
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
-    ofn.hInstance = GetModuleHandleA(nullptr);
+    ofn.hInstance = GetModuleHandleW(nullptr);
     ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(m_filterIndex);
     ofn.lpstrFile = name;
     ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrInitialDir = m_initialDir.empty() ? nullptr : m_initialDir.c_str();
-    ofn.lpstrTitle = m_title.empty() ? nullptr : m_title.c_str();
-    ofn.lpstrDefExt = m_defaultExt.empty() ? nullptr : m_defaultExt.c_str();
+    ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = SystemFlags();
     ofn.lpfnHook = &TOpenDialog::DialogHook;
     ofn.lCustData = reinterpret_cast<LPARAM>(this);
@@ -118,11 +143,12 @@ bool TOpenDialog::Execute() {
     BOOL confirmed;
     {
         ModalScope modal(owner);
-        confirmed = ShowHook ? ShowHook(ofn) : syslib::GetOpenFileNameA(&ofn);
+        confirmed = ShowHook ? ShowHook(ofn) : syslib::GetOpenFileNameW(&ofn);
     }
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
     if (!confirmed) return false;
-    m_fileName = name;
+    m_wideName = name;
+    m_fileName = m_ansiName = AnsiPath(m_wideName);
     m_filterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
 }
@@ -148,10 +174,10 @@ void TOpenDialog::PlaceDialog(HWND dialog) {
 UINT_PTR CALLBACK TOpenDialog::DialogHook(HWND hook, UINT msg, WPARAM, LPARAM lp) {
     try {
         if (msg == WM_INITDIALOG) {
-            auto* ofn = reinterpret_cast<OPENFILENAMEA*>(lp);
+            auto* ofn = reinterpret_cast<OPENFILENAMEW*>(lp);
             SetWindowLongPtrA(hook, DWLP_USER, ofn->lCustData);
         } else if (msg == WM_NOTIFY) {
-            auto* note = reinterpret_cast<OFNOTIFYA*>(lp);
+            auto* note = reinterpret_cast<OFNOTIFYW*>(lp);
             if (note->hdr.code == CDN_INITDONE) {
                 auto* self = reinterpret_cast<TOpenDialog*>(GetWindowLongPtrA(hook, DWLP_USER));
                 if (self) self->PlaceDialog(GetParent(hook));

@@ -1,5 +1,6 @@
 // TOpenDialog: the system's open-file dialog. Execute shows it modally and returns whether the
-// user confirmed a file; FileName then holds its full path and pre-fills the name box next time.
+// user confirmed a file; FileName then holds its full path (in the ANSI code page; the short
+// name where that page cannot hold the real one) and pre-fills the name box next time.
 #pragma once
 
 #include <windows.h>
@@ -57,14 +58,18 @@ public:
 
     bool SetProperty(std::string_view name, const TValue& value) override;
 
-    // Replaces GetOpenFileNameA (tests): sees the structure as the system would.
-    static std::function<BOOL(OPENFILENAMEA&)> ShowHook;
+    // Replaces GetOpenFileNameW (tests): sees the structure as the system would.
+    static std::function<BOOL(OPENFILENAMEW&)> ShowHook;
 
 private:
     static UINT_PTR CALLBACK DialogHook(HWND hook, UINT msg, WPARAM wp, LPARAM lp);
     void PlaceDialog(HWND dialog);
 
     std::string m_fileName;
+    // The name last confirmed, as chosen, and the FileName made of it: while FileName is
+    // unchanged, the dialog shows the real name again.
+    std::wstring m_wideName;
+    std::string m_ansiName;
     std::string m_filter;
     int m_filterIndex = 1;
     unsigned m_options = ofHideReadOnly | ofEnableSizing;

@@ -35,9 +35,9 @@ FARPROC Function(const char* dll, const char* name) {
     return function;
 }
 
-BOOL GetOpenFileNameA(OPENFILENAMEA* ofn) {
-    static decltype(&::GetOpenFileNameA) fn;
-    return Resolve(fn, "comdlg32.dll", "GetOpenFileNameA")(ofn);
+BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) {
+    static decltype(&::GetOpenFileNameW) fn;
+    return Resolve(fn, "comdlg32.dll", "GetOpenFileNameW")(ofn);
 }
 
 MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR parms) {

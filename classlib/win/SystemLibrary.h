@@ -16,7 +16,7 @@ namespace syslib {
 // function, when it cannot be had.
 FARPROC Function(const char* dll, const char* name);
 
-BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR parms);
 BOOL mciGetErrorStringA(MCIERROR code, LPSTR text, UINT size);
 

@@ -175,8 +175,9 @@ DBE_API dbe_status DBE_CALL dbe_database_close(dbe_database db) {
 DBE_API dbe_status DBE_CALL dbe_table_open(dbe_database db, const char* name, const char* type,
                                            uint32_t flags, dbe_cursor* out) {
     return Guard(__func__, db, [&](DatabaseObject& d) -> Status {
-        if (!out || !name || !*name || (flags & ~(DBE_OPEN_READ_ONLY | DBE_OPEN_EXCLUSIVE)))
+        if (!out || !name || !*name || (flags & ~(DBE_OPEN_READ_ONLY | DBE_OPEN_EXCLUSIVE | DBE_OPEN_UTF8_NAME)))
             return Fail(DBE_E_INVALID_ARGUMENT);
+        const dbe::NameForm form(flags & DBE_OPEN_UTF8_NAME);
         if (flags & DBE_OPEN_EXCLUSIVE) return Fail(DBE_E_NOT_SUPPORTED, "Exclusive access");
         dbe::TableLocation where;
         if (Status s = dbe::ResolveTableName(d.directory, name, type, where)) return s;

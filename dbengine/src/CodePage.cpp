@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CodePageTables.h"
+#include "textconv/TextConv.h"
 
 namespace dbe {
 
@@ -62,6 +63,17 @@ void BuildFold(CodePage& p) {
     }
 }
 
+// The system's view of a page: what each byte stands for (BMP characters only) and its lead bytes.
+bool DescribeBySystem(uint16_t id, CodePage& p) {
+    textconv::ByteTable bytes;
+    if (!textconv::DescribeBytes(id, bytes)) return false;
+    for (unsigned b = 0; b < 256; ++b) {
+        p.lead[b] = bytes.lead[b];
+        p.unicode[b] = bytes.ch[b] <= 0xFFFF ? static_cast<uint16_t>(bytes.ch[b]) : 0;
+    }
+    return true;
+}
+
 std::unique_ptr<CodePage> Describe(uint16_t id) {
     auto p = std::make_unique<CodePage>();
     p->id = id;
@@ -69,7 +81,7 @@ std::unique_ptr<CodePage> Describe(uint16_t id) {
         p->known = true;
         for (unsigned b = 0; b < 128; ++b) p->unicode[b] = static_cast<uint16_t>(b);
         for (unsigned b = 128; b < 256; ++b) p->unicode[b] = half[b - 128];
-    } else if (id != 0 && sys::DescribeCodePage(id, *p)) {
+    } else if (id != 0 && DescribeBySystem(id, *p)) {
         p->known = true;
         p->singleByte = std::none_of(p->lead.begin(), p->lead.end(), [](bool l) { return l; });
     } else {
@@ -128,7 +140,7 @@ bool ConvertText(std::string_view in, uint16_t from, uint16_t to, std::string& o
     const CodePage& src = CodePageOf(from);
     const CodePage& dst = CodePageOf(to);
     if (!src.known || !dst.known) return false;
-    if (!src.singleByte || !dst.singleByte) return sys::ConvertCodePage(in, from, to, out);
+    if (!src.singleByte || !dst.singleByte) return textconv::Convert(from, to, in, out, textconv::Fit::kReplace);
     out.clear();
     out.reserve(in.size());
     for (unsigned char c : in) {

@@ -1,7 +1,7 @@
 // Code pages: what each byte of a page stands for, case folding for comparisons without regard
 // to case, and conversion between pages. The five pages the playlist tables come in (437, 850,
 // 866, 1251, 1252) are built in; any other page the system knows is described by the system
-// when first asked for (on Windows its conversion calls, elsewhere iconv).
+// when first asked for (through textconv, the product's one text conversion).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -33,12 +33,5 @@ bool ConvertText(std::string_view in, uint16_t from, uint16_t to, std::string& o
 
 // The code page implied by a 3.x table's sort-order byte; 0 when unknown.
 uint16_t CodePageFromSortOrder(uint8_t sortOrder);
-
-namespace sys {
-// The system's view of a page: `unicode` and `lead` of every byte. False if it does not know it.
-bool DescribeCodePage(uint16_t codePage, CodePage& out);
-// Whole-text conversion by the system; unmappable characters become '?'.
-bool ConvertCodePage(std::string_view in, uint16_t from, uint16_t to, std::string& out);
-}  // namespace sys
 
 }  // namespace dbe

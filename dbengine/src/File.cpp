@@ -12,4 +12,12 @@ long long MemoryFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
     return static_cast<long long>(n);
 }
 
+namespace {
+thread_local bool t_utf8Names = false;
+}  // namespace
+
+NameForm::NameForm(bool utf8) : m_outer(t_utf8Names) { t_utf8Names = utf8; }
+NameForm::~NameForm() { t_utf8Names = m_outer; }
+bool NameForm::Utf8() { return t_utf8Names; }
+
 }  // namespace dbe

@@ -30,6 +30,20 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// The form of file names for the length of one engine call on this thread: UTF-8 when the
+// caller says so, else the system's (Windows: the ANSI code page of the A calls).
+class NameForm {
+public:
+    explicit NameForm(bool utf8);
+    ~NameForm();
+    NameForm(const NameForm&) = delete;
+    NameForm& operator=(const NameForm&) = delete;
+    static bool Utf8();
+
+private:
+    bool m_outer;
+};
+
 struct OpenedFile {
     std::unique_ptr<IFile> file;
 };

@@ -3,11 +3,18 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <textconv/TextConv.h>
+
 #include "../src/File.h"
 
 namespace dbe {
 
 namespace {
+
+// A path in the call's form (NameForm) for the wide calls, which take any name.
+std::wstring WideName(const std::string& path) {
+    return textconv::Wide(NameForm::Utf8() ? path : textconv::AnsiToUtf8(path));
+}
 
 class Win32File final : public IFile {
 public:
@@ -52,7 +59,7 @@ std::string ParentOf(const std::string& path) {
 Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
                       const std::string& shown) {
     const std::string& name = shown.empty() ? path : shown;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ,
+    HANDLE h = CreateFileW(WideName(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -69,7 +76,7 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
             return Fail(DBE_E_LOCKED, "File: " + name);
         case ERROR_ACCESS_DENIED: {
             // Opening a folder as a file is refused as access denied.
-            DWORD attrs = GetFileAttributesA(path.c_str());
+            DWORD attrs = GetFileAttributesW(WideName(path).c_str());
             const bool isDir = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
             return Fail(isDir ? DBE_E_IS_DIRECTORY : DBE_E_NO_ACCESS, "File: " + name);
         }
@@ -92,12 +99,12 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
 }
 
 bool WritingRefused(const std::string& path) {
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = GetFileAttributesW(WideName(path).c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) return true;
     // A read-only medium, or a file the user may not write, counts as a read-only file. Asking
     // for write access answers both and changes nothing; asking the volume for its flags took
     // most of a millisecond at every open under Wine, which reads the system's mount table.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         CloseHandle(h);
@@ -109,10 +116,14 @@ bool WritingRefused(const std::string& path) {
 }
 
 std::string CurrentDirectory() {
-    char buf[MAX_PATH + 1];
-    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    wchar_t buf[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buf);
     if (n == 0 || n > MAX_PATH) return {};
-    return std::string(buf, n);
+    const std::string utf8 = textconv::FromWide(std::wstring_view(buf, n));
+    if (NameForm::Utf8()) return utf8;
+    std::string ansi;
+    textconv::FromUtf8(textconv::SystemAnsiCodePage(), utf8, ansi);
+    return ansi;
 }
 
 char PathSeparator() { return '\\'; }

@@ -9,6 +9,7 @@
 #include "CodePage.h"
 #include "EngineRig.h"
 #include "OwnWriter.h"
+#include "textconv/TextConv.h"
 
 using namespace enginetest;
 
@@ -42,12 +43,12 @@ void LocateIn(uint16_t codePage, const std::vector<std::string>& tracks, const s
 TEST(CodePages, TheFiveBuiltInAgreeWithTheSystem) {
     for (uint16_t id : {437, 850, 866, 1251, 1252}) {
         SCOPED_TRACE(id);
-        dbe::CodePage system;
-        ASSERT_TRUE(dbe::sys::DescribeCodePage(id, system));
+        textconv::ByteTable system;
+        ASSERT_TRUE(textconv::DescribeBytes(id, system));
         const dbe::CodePage& builtIn = dbe::CodePageOf(id);
         ASSERT_TRUE(builtIn.known);
         EXPECT_TRUE(builtIn.singleByte);
-        for (unsigned b = 1; b < 256; ++b) EXPECT_EQ(builtIn.unicode[b], system.unicode[b]) << "byte " << b;
+        for (unsigned b = 1; b < 256; ++b) EXPECT_EQ(builtIn.unicode[b], system.ch[b]) << "byte " << b;
     }
 }
 

@@ -460,6 +460,42 @@ case "$scenario" in
     close_player
     ;;
 
+  names-1251|names-1252)
+    # Files whose names have letters beyond the program's ANSI code page, picked in the dialog:
+    # each is heard at its own pitch, and the next dialog shows its real name.
+    if [ "$scenario" = names-1251 ]; then
+      E2E_ENV="LC_ALL=ru_RU.UTF-8"; names=("Ελληνικά" "日本" "Café" "Ноты 🎵")
+    else
+      E2E_ENV="LC_ALL=en_US.UTF-8"; names=("Кино" "Ελληνικά")
+    fi
+    hz=440
+    for n in "${names[@]}"; do tone "$work/$n.wav" $hz 3; hz=$((hz + 110)); done
+    start_player
+    hz=440
+    for n in "${names[@]}"; do
+      capture_start "$work/cap.wav"
+      open_file "$work/$n.wav"
+      box=$(wt box 300)
+      [ "$box" = "no box" ] || fail "opening $n.wav failed: $box"
+      # each open replaces the device: one found stopped has played this file
+      check "$n.wav played to its end" play_through $((20 * ${WT_TIME_FACTOR:-1})) fresh
+      capture_stop
+      p=$(pitch "$work/cap.wav")
+      log "$n.wav: sounding=$(sounding "$work/cap.wav") pitch=$p"
+      check "$n.wav heard at its pitch" near_hz "$p" $hz
+      d=$(show_dialog)
+      name=$(bracketed name "$d")
+      folder=$(bracketed folder "$d")
+      check "the next dialog shows the real name of $n.wav" \
+        bash -c '[ "$1" = "$2" ] || { [ "$1" = "$3" ] && [ "$4" = "$5" ]; }' _ \
+        "$name" "$(winpath "$work/$n.wav")" "$n.wav" "$folder" "$(basename "$work")"
+      wt cancel >/dev/null
+      e2e_until 10 dialog_gone || fail "the dialog did not close"
+      hz=$((hz + 110))
+    done
+    close_player
+    ;;
+
   *)
     fail "unknown scenario $scenario" ;;
 esac

@@ -27,7 +27,8 @@ private:
     unsigned m_number;
 };
 
-// A single- or double-byte code page the system converts; null with `error` otherwise.
+// A single- or double-byte code page the system converts; null with `error` otherwise
+// (CodePage.cpp, on both platforms).
 std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error);
 // The system's ANSI code page; 0 where there is none.
 unsigned SystemAnsiCodePage();

@@ -1,10 +1,9 @@
-// POSIX: iconv for code pages, advisory locks as the engine takes them, rename(2).
+// POSIX: advisory locks as the engine takes them, rename(2).
 #ifndef _WIN32
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,68 +17,6 @@
 namespace mkplaylist {
 
 namespace {
-
-std::string Charset(unsigned number) { return "CP" + std::to_string(number); }
-
-class Iconv {
-public:
-    Iconv(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
-    ~Iconv() {
-        if (ok()) iconv_close(m_cd);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts all of `in`; on a sequence it cannot convert, `bad` decides: false stops, true
-    // puts `replacement` for one input byte and goes on.
-    bool Run(std::string_view in, std::string& out, bool skipBad, std::string_view replacement) const {
-        out.clear();
-        char* src = const_cast<char*>(in.data());
-        size_t left = in.size();
-        char buf[512];
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        while (left > 0) {
-            char* dst = buf;
-            size_t room = sizeof buf;
-            const size_t r = iconv(m_cd, &src, &left, &dst, &room);
-            out.append(buf, static_cast<size_t>(dst - buf));
-            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-                if (!skipBad) return false;
-                out += replacement;
-                ++src;
-                --left;
-                iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-        char* dst = buf;
-        size_t room = sizeof buf;
-        iconv(m_cd, nullptr, nullptr, &dst, &room);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        return true;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-class IconvCodePage final : public CodePage {
-public:
-    explicit IconvCodePage(unsigned number)
-        : CodePage(number), m_to(Charset(number), "UTF-8"), m_from("UTF-8", Charset(number)) {}
-    bool ok() const { return m_to.ok() && m_from.ok(); }
-    bool Encode(std::string_view utf8, std::string& out) const override {
-        return m_to.Run(SanitizeUtf8(utf8), out, false, {});
-    }
-    std::string Decode(std::string_view bytes) const override {
-        std::string out;
-        m_from.Run(bytes, out, true, "\xEF\xBF\xBD");
-        return out;
-    }
-
-private:
-    Iconv m_to, m_from;
-};
 
 // Opens without waiting: a FIFO would block a plain open until a writer came, a terminal
 // could become the controlling one. -1 with errno, or ENODEV for anything but a regular file.
@@ -138,20 +75,6 @@ bool LockedByOthers(int fd) {
 }
 
 }  // namespace
-
-std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error) {
-    // UTF-8 and UTF-16 pages have no place in this table format
-    if (number == 0 || number == 65000 || number == 65001 || number == 1200 || number == 1201 || number > 65535) {
-        error = "code page " + std::to_string(number) + " is not one this table format can hold";
-        return nullptr;
-    }
-    auto page = std::make_unique<IconvCodePage>(number);
-    if (!page->ok()) {
-        error = "code page " + std::to_string(number) + " is not known to this system";
-        return nullptr;
-    }
-    return page;
-}
 
 unsigned SystemAnsiCodePage() { return 0; }
 

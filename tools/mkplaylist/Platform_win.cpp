@@ -1,4 +1,4 @@
-// Windows: the system's code page conversions, wide file names, sharing modes.
+// Windows: wide file names, sharing modes.
 #ifdef _WIN32
 
 #define WIN32_LEAN_AND_MEAN
@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include <textconv/TextConv.h>
+
 #include "Platform.h"
 #include "Text.h"
 
@@ -16,21 +18,8 @@ namespace mkplaylist {
 
 namespace {
 
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
-
-std::string Utf8(std::wstring_view w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+using textconv::Wide;
+std::string Utf8(std::wstring_view w) { return textconv::FromWide(w); }
 
 std::string SystemMessage(DWORD code) {
     wchar_t* text = nullptr;
@@ -42,32 +31,6 @@ std::string SystemMessage(DWORD code) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
     return s;
 }
-
-class WinCodePage final : public CodePage {
-public:
-    using CodePage::CodePage;
-    bool Encode(std::string_view utf8, std::string& out) const override {
-        out.clear();
-        const std::wstring w = Wide(SanitizeUtf8(utf8));
-        if (w.empty()) return true;
-        BOOL usedDefault = FALSE;
-        const int n = WideCharToMultiByte(number(), WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()),
-                                          nullptr, 0, nullptr, &usedDefault);
-        if (n <= 0 || usedDefault) return false;
-        out.assign(static_cast<size_t>(n), '\0');
-        WideCharToMultiByte(number(), WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n,
-                            nullptr, &usedDefault);
-        return !usedDefault;
-    }
-    std::string Decode(std::string_view bytes) const override {
-        if (bytes.empty()) return {};
-        const int n = MultiByteToWideChar(number(), 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-        if (n <= 0) return std::string(bytes.size(), '?');
-        std::wstring w(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(number(), 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
-        return Utf8(w);
-    }
-};
 
 class FileSource final : public ByteSource {
 public:
@@ -108,17 +71,6 @@ private:
 };
 
 }  // namespace
-
-std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error) {
-    CPINFO info{};
-    // UTF-7/8 report larger characters: only single- and double-byte pages fit the table
-    if (number == 0 || number > 65535 || !IsValidCodePage(number) || !GetCPInfo(number, &info) ||
-        info.MaxCharSize > 2) {
-        error = "code page " + std::to_string(number) + " is not a single- or double-byte code page of this system";
-        return nullptr;
-    }
-    return std::make_unique<WinCodePage>(number);
-}
 
 unsigned SystemAnsiCodePage() { return GetACP(); }
 

@@ -2,43 +2,17 @@
 
 #include <algorithm>
 
+#include <textconv/TextConv.h>
+
 namespace mkplaylist {
 
 namespace {
 
-constexpr uint32_t kReplacement = 0xFFFD;
 
-// Length of the valid UTF-8 sequence at `at`, 0 if it is not one (overlong forms, surrogates
-// and values past U+10FFFF are not).
 size_t ValidSequence(std::string_view s, size_t at, uint32_t& cp) {
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[at + i]); };
-    const size_t left = s.size() - at;
-    const unsigned char c = b(0);
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    size_t n;
-    uint32_t min;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        min = 0x80;
-        cp = c & 0x1Fu;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        min = 0x800;
-        cp = c & 0x0Fu;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        min = 0x10000;
-        cp = c & 0x07u;
-    } else return 0;
-    if (left < n) return 0;
-    for (size_t i = 1; i < n; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b(i) & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    char32_t c = 0;
+    const size_t n = textconv::Utf8Sequence(s, at, c);
+    cp = c;
     return n;
 }
 
@@ -47,24 +21,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void AppendUtf8(std::string& out, uint32_t cp) { textconv::AppendUtf8(out, cp); }
 
 bool IsValidUtf8(std::string_view s) {
     uint32_t cp;
@@ -76,22 +33,7 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-std::string SanitizeUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    uint32_t cp;
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = ValidSequence(s, i, cp);
-        if (n) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            AppendUtf8(out, kReplacement);
-            ++i;
-        }
-    }
-    return out;
-}
+std::string SanitizeUtf8(std::string_view s) { return textconv::SanitizeUtf8(s); }
 
 size_t NextCharLength(std::string_view s, size_t at) {
     uint32_t cp;

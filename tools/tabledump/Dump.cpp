@@ -560,10 +560,11 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
     if ((st = api.database_set_directory(engine.database, "")) != DBE_OK)
         return fail(st);
     // Read-only from the start: the tool never writes, and a table that only the player's
-    // second, read-only attempt can open opens here the same.
+    // second, read-only attempt can open opens here the same. The path is UTF-8 (on Windows from
+    // the wide command line), so any name opens.
     const char* driver = engineclient::DriverName(engineclient::TableTypeFromName(options.path));
-    if ((st = api.table_open(engine.database, options.path.c_str(), driver, DBE_OPEN_READ_ONLY,
-                             &engine.cursor)) != DBE_OK)
+    if ((st = api.table_open(engine.database, options.path.c_str(), driver,
+                             DBE_OPEN_READ_ONLY | DBE_OPEN_UTF8_NAME, &engine.cursor)) != DBE_OK)
         return fail(st);
     if (options.codePage && (st = api.cursor_set_code_page(engine.cursor, static_cast<uint16_t>(
                                                                               options.codePage))) != DBE_OK)

@@ -1,11 +1,16 @@
 // tabledump's entry: arguments, the password from standard input, the output streams.
 #include <cstdio>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <shellapi.h>
+#include <textconv/TextConv.h>
 #else
 #include <termios.h>
 #include <unistd.h>
@@ -92,6 +97,38 @@ bool ReadPassword(tabledump::Options& options, std::string& error) {
     }
     return true;
 }
+#ifdef _WIN32
+// The arguments in UTF-8, from the wide command line: the ANSI one turns letters outside its
+// code page into '?'. The wide copy is wiped, as the parser wipes a password in the UTF-8 one.
+class Utf8Arguments {
+public:
+    Utf8Arguments() {
+        int n = 0;
+        wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+        for (int i = 0; i < n; ++i) {
+            m_args.push_back(textconv::FromWide(wide[i]));
+            engineclient::Wipe(wide[i], std::wcslen(wide[i]) * sizeof(wchar_t));
+        }
+        if (wide)
+            LocalFree(wide);
+        for (std::string& a : m_args)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+    }
+    ~Utf8Arguments() {
+        for (std::string& a : m_args)
+            engineclient::Wipe(a);
+    }
+    Utf8Arguments(const Utf8Arguments&) = delete;
+    Utf8Arguments& operator=(const Utf8Arguments&) = delete;
+    int argc() const { return static_cast<int>(m_args.size()); }
+    char** argv() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+};
+#endif
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +137,9 @@ int main(int argc, char** argv) {
     std::string error;
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);  // line ends are written as they are meant
+    Utf8Arguments utf8;
+    argc = utf8.argc();
+    argv = utf8.argv();
 #endif
     if (!ParseArgs(argc - 1, argv + 1, options, error)) {
         engineclient::Wipe(options.password);

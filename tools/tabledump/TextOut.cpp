@@ -1,16 +1,54 @@
 #include "TextOut.h"
 
+#include <textconv/TextConv.h>
+
 #include <cstring>
 
 namespace tabledump {
 
-unsigned OutputCodePage(std::FILE* stream) { return platform::OutputCodePage(stream); }
+namespace {
 
-bool CodePageKnown(unsigned codePage) { return platform::CodePageKnown(codePage); }
+// 0 (unknown) reads as the system's ANSI page on Windows, elsewhere as Windows' Western page,
+// the one most tables without a stated page use.
+unsigned SourcePage(unsigned codePage) {
+    if (codePage != 0)
+        return codePage;
+    const unsigned ansi = textconv::SystemAnsiCodePage();
+    return ansi != 0 ? ansi : 1252;
+}
 
-TextConverter::TextConverter(unsigned from, unsigned to) : m_from(from), m_to(to) {
+// Text of `from` for the output page `to`: bytes with no character become U+FFFD, or '?' where
+// the output page has none; a page the system does not know keeps ASCII only.
+std::string ConvertText(unsigned from, unsigned to, std::string_view text) {
+    std::string utf8, out;
+    if (!textconv::ToUtf8(from, text, utf8))
+        return std::string(text.size(), '?');
+    textconv::FromUtf8(to, utf8, out);
+    return out;
+}
+
+// The output of each byte 0x80..0xFF of a single-byte page; false when `from` is not one.
+bool BuildByteTable(unsigned from, unsigned to, std::array<std::string, 128>& high) {
+    textconv::ByteTable bytes;
+    if (!textconv::DescribeBytes(from, bytes)) {
+        high.fill(ConvertText(textconv::kUtf8, to, "\xEF\xBF\xBD"));
+        return true;
+    }
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        if (bytes.lead[b])
+            return false;
+        high[b - 0x80] = ConvertText(from, to, std::string(1, static_cast<char>(b)));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CodePageKnown(unsigned codePage) { return textconv::Known(codePage); }
+
+TextConverter::TextConverter(unsigned from, unsigned to) : m_from(SourcePage(from)), m_to(to) {
     std::array<std::string, 128> high;
-    m_byByte = platform::BuildByteTable(from, to, high);
+    m_byByte = BuildByteTable(m_from, to, high);
     if (!m_byByte)
         return;
     m_escaping = true;
@@ -55,7 +93,7 @@ void TextConverter::Append(std::string& out, std::string_view text) const {
         return;
     text.remove_prefix(plain);
     if (!m_byByte) {
-        out += platform::ConvertText(m_from, m_to, text);
+        out += ConvertText(m_from, m_to, text);
         return;
     }
     // Room for the longest output of every byte, written in place, then cut to what was used.
@@ -79,6 +117,6 @@ std::string_view TextConverter::Convert(std::string_view text, std::string& scra
     return std::string_view(scratch.data(), static_cast<std::size_t>(end - scratch.data()));
 }
 
-std::string SystemText(std::string_view text, unsigned to) { return platform::SystemText(text, to); }
+std::string SystemText(std::string_view text, unsigned to) { return ConvertText(textconv::kUtf8, to, text); }
 
 }  // namespace tabledump

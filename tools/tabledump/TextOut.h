@@ -14,7 +14,7 @@ namespace tabledump {
 
 constexpr unsigned kUtf8 = 65001;
 
-// The code page text written to `stream` must be in.
+// The code page text written to `stream` must be in (TextOut_posix.cpp, TextOut_win.cpp).
 unsigned OutputCodePage(std::FILE* stream);
 
 // Whether text in `codePage` can be converted on this system.
@@ -46,19 +46,7 @@ private:
     format::HighBytes m_high;  // output for bytes 0x80..0xFF
 };
 
-// System text (file names as the engine got them) for a stream of code page `to`.
+// System text (messages and the file names in them, UTF-8) for a stream of code page `to`.
 std::string SystemText(std::string_view text, unsigned to);
-
-namespace platform {
-// The output for each byte 0x80..0xFF of a single-byte code page; false when `from` is not
-// single-byte. A byte with no character becomes U+FFFD (or the output page's default); a page
-// the system does not know keeps ASCII only.
-bool BuildByteTable(unsigned from, unsigned to, std::array<std::string, 128>& high);
-// Whole-text conversion for other pages, with the same replacement.
-std::string ConvertText(unsigned from, unsigned to, std::string_view text);
-std::string SystemText(std::string_view text, unsigned to);
-unsigned OutputCodePage(std::FILE* stream);
-bool CodePageKnown(unsigned codePage);
-}  // namespace platform
 
 }  // namespace tabledump

@@ -128,6 +128,10 @@ DBE_API dbe_status DBE_CALL dbe_database_close(dbe_database db);
 /* dbe_table_open flags */
 #define DBE_OPEN_READ_ONLY 0x0001u  /* open for reading only; without it read/write is asked for */
 #define DBE_OPEN_EXCLUSIVE 0x0002u  /* not supported: answered with DBE_E_NOT_SUPPORTED */
+#define DBE_OPEN_UTF8_NAME 0x0004u  /* `name` (and the database's directory) is UTF-8, and so are
+                                     * the paths in this call's error contexts; without it they are
+                                     * text of the system's ANSI code page (Windows; elsewhere names
+                                     * are bytes and both forms are the same) */
 
 /* Opens a table and returns a cursor on it, in the table's default order (key order for a
  * keyed table, stored order otherwise), positioned before the first record (BOF).

@@ -21,6 +21,7 @@
 #include "win/MediaPlayer.h"
 #include "win/OpenDialog.h"
 #include "win/SystemLibrary.h"
+#include "textconv/TextConv.h"
 
 namespace {
 
@@ -48,11 +49,11 @@ protected:
 TEST_F(WinPlayer, OpenDialogHandsTheSystemItsSettings) {
     TOpenDialog dialog(nullptr);
     dialog.SetFilter("audio|*.mp3; *.wav; *.ogg; *.acc; *.wma");
-    std::vector<char> filter;
-    OPENFILENAMEA seen{};
-    TOpenDialog::ShowHook = [&](OPENFILENAMEA& ofn) {
+    std::vector<wchar_t> filter;
+    OPENFILENAMEW seen{};
+    TOpenDialog::ShowHook = [&](OPENFILENAMEW& ofn) {
         seen = ofn;
-        const char* f = ofn.lpstrFilter;
+        const wchar_t* f = ofn.lpstrFilter;
         size_t n = 0;
         while (f[n] || f[n + 1]) ++n;  // up to the double null
         filter.assign(f, f + n + 2);
@@ -61,8 +62,8 @@ TEST_F(WinPlayer, OpenDialogHandsTheSystemItsSettings) {
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(seen.Flags,
               static_cast<DWORD>(OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK));
-    const char expected[] = "audio\0*.mp3; *.wav; *.ogg; *.acc; *.wma\0";
-    EXPECT_EQ(std::string(filter.begin(), filter.end()), std::string(expected, sizeof expected));
+    const wchar_t expected[] = L"audio\0*.mp3; *.wav; *.ogg; *.acc; *.wma\0";
+    EXPECT_EQ(std::wstring(filter.begin(), filter.end()), std::wstring(expected, std::size(expected)));
     EXPECT_EQ(seen.nFilterIndex, 1u);
     EXPECT_EQ(seen.nMaxFile, 260u);
     EXPECT_NE(seen.lpfnHook, nullptr);
@@ -74,26 +75,63 @@ TEST_F(WinPlayer, OpenDialogHandsTheSystemItsSettings) {
 
 TEST_F(WinPlayer, OpenDialogKeepsTheConfirmedNameAndPrefillsIt) {
     TOpenDialog dialog(nullptr);
-    std::string prefilled;
-    TOpenDialog::ShowHook = [&](OPENFILENAMEA& ofn) {
+    std::wstring prefilled;
+    TOpenDialog::ShowHook = [&](OPENFILENAMEW& ofn) {
         prefilled = ofn.lpstrFile;
-        std::strcpy(ofn.lpstrFile, "C:\\music\\a.wav");
+        std::wcscpy(ofn.lpstrFile, L"C:\\music\\a.wav");
         return TRUE;
     };
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.FileName(), "C:\\music\\a.wav");
-    TOpenDialog::ShowHook = [&](OPENFILENAMEA& ofn) {
+    TOpenDialog::ShowHook = [&](OPENFILENAMEW& ofn) {
         prefilled = ofn.lpstrFile;
-        std::strcpy(ofn.lpstrFile, "C:\\other.wav");  // typed, then cancelled
+        std::wcscpy(ofn.lpstrFile, L"C:\\other.wav");  // typed, then cancelled
         return FALSE;
     };
     EXPECT_FALSE(dialog.Execute());
-    EXPECT_EQ(prefilled, "C:\\music\\a.wav");
+    EXPECT_EQ(prefilled, L"C:\\music\\a.wav");
     EXPECT_EQ(dialog.FileName(), "C:\\music\\a.wav");
     // a name longer than the buffer is cut to fit it, terminator included
     dialog.SetFileName(std::string(400, 'x'));
     EXPECT_FALSE(dialog.Execute());
-    EXPECT_EQ(prefilled, std::string(259, 'x'));
+    EXPECT_EQ(prefilled, std::wstring(259, L'x'));
+}
+
+// A chosen name with letters the ANSI page lacks: FileName is the file's short name, which opens
+// the same file through the ANSI calls, and the next dialog shows the real name again.
+TEST_F(WinPlayer, OpenDialogNamesAFileBeyondTheAnsiPageByItsShortName) {
+    test_support::ScratchDir dir;
+    const std::wstring chosen = textconv::Wide(dir.path() + "\\") + L"\u65E5\u672C \u0395\u03BB\u03BB\U0001F3B5.wav";
+    HANDLE h = CreateFileW(chosen.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, "RIFF", 4, &written, nullptr);
+    CloseHandle(h);
+    TOpenDialog dialog(nullptr);
+    std::wstring prefilled;
+    bool confirm = true;
+    TOpenDialog::ShowHook = [&](OPENFILENAMEW& ofn) {
+        prefilled = ofn.lpstrFile;
+        if (!confirm) return FALSE;
+        std::wcscpy(ofn.lpstrFile, chosen.c_str());
+        return TRUE;
+    };
+    ASSERT_TRUE(dialog.Execute());
+    const std::string name = dialog.FileName();
+    EXPECT_EQ(name.find('?'), std::string::npos) << name;
+    char read[4] = {};
+    FILE* f = std::fopen(name.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(std::fread(read, 1, 4, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(read, 4), "RIFF");
+    confirm = false;
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(prefilled, chosen);
+    EXPECT_EQ(dialog.FileName(), name);
+    dialog.SetFileName("C:\\typed.wav");  // set by the program: shown as it is
+    dialog.Execute();
+    EXPECT_EQ(prefilled, L"C:\\typed.wav");
 }
 
 // A short silent wave file at `path`.

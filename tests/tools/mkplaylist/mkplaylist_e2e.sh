@@ -67,6 +67,12 @@ check_eq "866: first title" "$(rows cp866.db | head -1 | cut -f2)" "Кино - �
 check_eq "866: lower-case index name" "$(ls cp866.*)" "cp866.db
 cp866.px"
 
+# KOI8-R (20866), a page iconv knows as KOI8-R, not CP20866
+run --codepage 20866 -o koi8.db music
+check_eq "20866: exit code" "$rc" 0 "$err"
+check_match "20866: the header's code page" "$("$dump" koi8.db)" $'Code page\t20866'
+check_eq "20866: first title" "$(rows koi8.db | head -1 | cut -f2)" "Кино - Группа крови"
+
 # An M3U list with a byte-order mark: #EXTINF titles, tags, URLs, files that are not there
 mkdir lists
 printf '\xEF\xBB\xBF#EXTM3U\r\n../music/02.mp3\r\n#EXTINF:200,Свой заголовок\r\n../music/sub/05.ogg\r\nhttp://radio.example/live/поток.mp3\r\n..\\music\\нет.mp3\r\n' >lists/my.m3u

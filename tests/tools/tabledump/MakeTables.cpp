@@ -6,6 +6,7 @@
 //   types/PL.DB    7.x, one field of every type with values that need care in each output
 //                  form (escapes, years outside 1..9999, BCD, memo text, binary values)
 //   misread/PL.DB  Cyrillic 1251 text under a header that says 1252
+//   koi8/PL.DB     the plain table in KOI8-R (20866), a page iconv does not call CP20866
 //   guarded/PL.DB  the plain table with its write-protect flag set
 //   controls/PL.DB terminal control characters in titles: C0, DEL, and bytes that are C1
 //                  controls in ISO 8859-1 (code page 1252 in the header)
@@ -28,17 +29,17 @@ using namespace fixtures;
 
 using test_support::ToCodePage;
 
-TableSpec PlainSpec() {
+TableSpec PlainSpec(int codePage = 1251) {
     TableSpec t;
     t.fields = {{"Nom", 'I'}, {"Track", 'A', 60}, {"Added", 'D'}, {"Rating", 'N'}, {"Fav", 'L'}};
     t.keyFields = 1;
-    t.codePage = 1251;
+    t.codePage = static_cast<uint16_t>(codePage);
     t.rows = {
-        {Int(1), Text(ToCodePage("Звезда по имени Солнце", 1251)), Date(1989, 1, 2), Real(4.5), Int(1)},
-        {Int(2), Text(ToCodePage("Группа крови", 1251)), Blank(), Real(-3), Int(0)},
+        {Int(1), Text(ToCodePage("Звезда по имени Солнце", codePage)), Date(1989, 1, 2), Real(4.5), Int(1)},
+        {Int(2), Text(ToCodePage("Группа крови", codePage)), Blank(), Real(-3), Int(0)},
         {Int(3), Blank(), Blank(), Blank(), Blank()},
         {Int(4), Text("Tab\there, \"quoted\", comma"), Date(2001, 12, 31), Real(0), Blank()},
-        {Int(5), Text(ToCodePage("Ёлка ёж", 1251)), Blank(), Blank(), Int(1)},
+        {Int(5), Text(ToCodePage("Ёлка ёж", codePage)), Blank(), Blank(), Int(1)},
     };
     return t;
 }
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     TableSpec misread = PlainSpec();
     misread.codePage = 1252;
     ok = Write(Dir(root, "misread") + "/PL.DB", misread, false) && ok;
+
+    ok = Write(Dir(root, "koi8") + "/PL.DB", PlainSpec(20866), false) && ok;
 
     OwnLayout guardedLayout;
     guardedLayout.writeProtected = true;

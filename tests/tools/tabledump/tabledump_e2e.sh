@@ -138,6 +138,14 @@ grep -q $'^Code page\t1251 (the file says 1252)$' <<<"$out" || fail "--codepage:
 run misread/PL.DB
 grep -q 'Группа' <<<"$out" && fail "without --codepage the header's page is used"
 
+# KOI8-R (20866), a page iconv knows by another name than CP20866: its letters, and as --codepage.
+run koi8/PL.DB
+check_eq "KOI8-R table: exit code" "$rc" 0 "stderr: $err"
+check_eq "KOI8-R records" "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain"
+run --codepage 20866 koi8/PL.DB
+check_eq "--codepage 20866: exit code" "$rc" 0 "stderr: $err"
+check_eq "--codepage 20866 records" "$(sed -n '/^Nom\t/,$p' "$work/out")"$'\n' "$records_plain"
+
 # A write-protected table is read like any other.
 run guarded/PL.DB
 check_eq "write-protected table: exit code" "$rc" 0 "stderr: $err"

@@ -55,6 +55,25 @@ run --json --limit 1 plain/PL.DB
 check_eq "--json" "$out" '{"Nom":1,"Track":"Звезда по имени Солнце","Added":"1989-01-02","Rating":4.5,"Fav":true}'
 run --codepage 1251 misread/PL.DB
 check_eq "--codepage" "$(sed -n '/^Nom\t/,$p' <<<"$out")" "$records_plain"
+run koi8/PL.DB
+check_eq "KOI8-R table" "$(sed -n '/^Nom\t/,$p' <<<"$out")" "$records_plain"
+run --codepage 20866 koi8/PL.DB
+check_eq "--codepage 20866" "$(sed -n '/^Nom\t/,$p' <<<"$out")" "$records_plain"
+
+# Folders whose names the ANSI code page (1251) cannot hold: the wide command line and the
+# engine's UTF-8 names open them, and messages show the path as typed.
+for folder in 日本 Café; do
+  mkdir "$folder" && cp plain/PL.DB "$folder/"
+  run "$folder/PL.DB"
+  check_eq "table in $folder: exit code" "$rc" 0 "stderr: $err"
+  check_eq "table in $folder" "$(sed -n '/^Nom\t/,$p' <<<"$out")" "$records_plain"
+  run "Z:${work//\//\\}\\$folder\\PL.DB"
+  check_eq "table in $folder by its full path: exit code" "$rc" 0 "stderr: $err"
+  run "$folder/none.DB"
+  check_eq "a missing table in $folder: exit code" "$rc" 3 "stderr: $err"
+  check_match "the message names $folder as typed" "$err" "$folder"
+done
+
 run --json --limit 1 types/PL.DB
 check_eq "all types --json: exit code" "$rc" 0 "stderr: $err"
 check_eq "all types --json" "$out" '{"Nom":1,"Path":"C:\\music\\new.mp3","Added":"1989-01-02","At":"09:05:07","Stamp":"2024-02-29T23:59:58","Price":12.5,"Ratio":0.1,"Fine":true,"Exact":0.123,"Tiny":0.50000000000000000000000000000000,"Note":"Строка\tодна\nдва \\ три","Pic":"AP8Q","Raw":"Aav/","Count":-7,"Auto":1}'
