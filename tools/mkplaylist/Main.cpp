@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Cli.h"
+#include "OwnConsole.h"
 #include "Platform.h"
 #include "Playlist.h"
 #include "Replace.h"
@@ -138,6 +139,10 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
     using namespace mkplaylist;
+    static const toolconsole::Intro intro{"mkplaylist", "делает список дорожек PL.DB из папки с музыкой или списка.",
+                                          "makes the playlist PL.DB from a music folder or a list.",
+                                          "mkplaylist D:\\Музыка\nmkplaylist --help\n"};
+    if (toolconsole::ExplainIfDoubleClicked(argc, intro)) return kExitUsage;
     Options options;
     std::string error;
     if (!ParseArgs(Arguments(argc, argv), options, error)) {
