@@ -25,7 +25,7 @@ bool OnOwnConsole() {
     return GetConsoleProcessList(ids, 2) == 1;
 }
 
-// Through the console's own wide-character output: Cyrillic whatever the console's code page.
+// Wide characters straight to the console: the text does not pass through the program's code page.
 void Show(const std::string& utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(n), L'\0');
