@@ -14,6 +14,7 @@ import time
 import zipfile
 
 ZIP_EPOCH = (1980, 1, 1, 0, 0, 0)
+FILE_ATTRIBUTE_ARCHIVE = 0x20
 
 
 def entry_date():
@@ -77,7 +78,9 @@ def main():
             info = zipfile.ZipInfo(name, date)
             info.compress_type = zipfile.ZIP_DEFLATED
             info.create_system = 0  # MS-DOS: no Unix owner or mode bits
-            info.external_attr = 0
+            # The MS-DOS "archive" attribute, as Windows writes it. Not 0: zipfile puts the Unix
+            # mode 0600 into an entry whose attributes are 0.
+            info.external_attr = FILE_ATTRIBUTE_ARCHIVE
             zf.writestr(info, entries[name], compresslevel=9)
     os.replace(tmp, args.out)
     print(f"pack: {args.out} ({len(entries)} files)")

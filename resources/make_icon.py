@@ -11,26 +11,41 @@ SIZES = [16, 32, 48, 256]
 PNG_FROM = 256  # this size and above are stored as PNG
 
 
-def pixel(x, y, size):
+# The design, in units of a 32-pixel icon: a disc filling the square, centred on its middle, and
+# a note whose stem and the top of its flag fall on whole pixels at 16, 32 and 48 pixels.
+DISC_R = 15.5
+
+
+def inside_note(u, v):
+    head = ((u - 13) / 4.5) ** 2 + ((v - 22) / 3.5) ** 2 <= 1
+    stem = 16 <= u <= 18 and 6 <= v <= 22
+    flag = 17 <= u <= 24 and 6 <= v <= 10 - (u - 17) * 0.2
+    return head or stem or flag
+
+
+def pixel(px, py, size):
+    """The pixel's colour, each edge anti-aliased: an n x n grid of samples inside the pixel."""
     s = size / 32.0
-    cx, cy, r = 15.5 * s, 15.5 * s, 15.0 * s
-    d2 = (x - cx) ** 2 + (y - cy) ** 2
-    if d2 > r * r:
+    n = 4 if size > 64 else 8
+    disc = note = 0
+    for j in range(n):
+        for i in range(n):
+            u, v = (px + (i + 0.5) / n) / s, (py + (j + 0.5) / n) / s
+            if (u - 16) ** 2 + (v - 16) ** 2 <= DISC_R * DISC_R:
+                disc += 1
+                note += inside_note(u, v)
+    if not disc:
         return (0, 0, 0, 0)
-    # note: stem, flag and head (in 32-pixel units)
-    u, v = x / s, y / s
-    head = ((u - 12) / 4.5) ** 2 + ((v - 22) / 3.5) ** 2 <= 1
-    stem = 15 <= u <= 17 and 7 <= v <= 22
-    flag = 16 <= u <= 23 and 7 <= v <= 10 - (u - 16) * 0.2
-    if head or stem or flag:
-        return (255, 255, 255, 255)
-    shade = int(150 + 80 * (1 - y / size))
-    return (40, 90, shade, 255)
+    # blue shading from top to bottom, white over it where the note covers the samples
+    shade = 150 + 80 * (1 - (py + 0.5) / size)
+    w = note / disc
+    r, g, b = (40 + (255 - 40) * w, 90 + (255 - 90) * w, shade + (255 - shade) * w)
+    return (round(r), round(g), round(b), round(255 * disc / (n * n)))
 
 
 def rgba_rows(size):
-    """Top-down rows of (r, g, b, a) pixels, sampled at pixel centres."""
-    return [[pixel(x + 0.5, y + 0.5, size) for x in range(size)] for y in range(size)]
+    """Top-down rows of (r, g, b, a) pixels, not premultiplied."""
+    return [[pixel(x, y, size) for x in range(size)] for y in range(size)]
 
 
 def bitmap(size):

@@ -10,7 +10,7 @@ PKGS="cmake make g++ googletest libgtest-dev pxlib-dev clang libclang-rt-14-dev
       wine wine32:i386 wine64 fonts-wine
       gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
       gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386
-      g++-mingw-w64-x86-64-posix gstreamer1.0-plugins-base:amd64 gstreamer1.0-plugins-good:amd64
+      g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 gstreamer1.0-plugins-base:amd64 gstreamer1.0-plugins-good:amd64
       gstreamer1.0-plugins-ugly:amd64 gstreamer1.0-libav:amd64
       xvfb xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox lame ffmpeg locales python3
       clang-format"

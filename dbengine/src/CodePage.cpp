@@ -1,9 +1,9 @@
 #include "CodePage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -120,16 +120,33 @@ bool CodePage::MatchesFolded(std::string_view text, std::string_view folded, boo
     return true;
 }
 
+namespace {
+
+// The pages described so far, newest first. The list only grows and is never freed, so that a
+// lookup needs no lock: the 32-bit Windows run time (built for Windows XP) has no std::mutex.
+struct Described {
+    std::unique_ptr<CodePage> page;
+    Described* next;
+};
+std::atomic<Described*> g_described{nullptr};
+
+const CodePage* Find(const Described* from, uint16_t codePage) {
+    for (; from; from = from->next)
+        if (from->page->id == codePage) return from->page.get();
+    return nullptr;
+}
+
+}  // namespace
+
 const CodePage& CodePageOf(uint16_t codePage) {
-    static std::mutex lock;
-    static std::map<uint16_t, std::unique_ptr<CodePage>> pages;
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = pages.find(codePage);
-    if (it == pages.end()) {
-        auto described = Describe(codePage);
-        it = pages.emplace(codePage, std::move(described)).first;
+    Described* head = g_described.load(std::memory_order_acquire);
+    if (const CodePage* known = Find(head, codePage)) return *known;
+    auto node = std::make_unique<Described>(Described{Describe(codePage), head});
+    while (!g_described.compare_exchange_weak(node->next, node.get(), std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+        if (const CodePage* known = Find(node->next, codePage)) return *known;  // described meanwhile
     }
-    return *it->second;
+    return *node.release()->page;
 }
 
 bool ConvertText(std::string_view in, uint16_t from, uint16_t to, std::string& out) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Player.exe imports only system DLLs present on every Windows since 7 (the C++ run time is
+# Player.exe imports only system DLLs present on every Windows since XP (the C++ run time is
 # linked in; the database engine is loaded at run time, not imported).
 exe=$1
 objdump=$(command -v x86_64-w64-mingw32-objdump || command -v i686-w64-mingw32-objdump || command -v objdump)
