@@ -15,7 +15,9 @@ TRegisterClass<TDBLookupListBox> registerDBLookupListBox("TDBLookupListBox");
 }  // namespace
 
 TDBLookupListBox::TDBLookupListBox(TComponent* owner)
-    : TWinControl(owner), m_link(this), m_source(m_link), m_model(&m_source), m_clock([] { return static_cast<std::int64_t>(GetTickCount64()); }) {
+    : TWinControl(owner), m_link(this), m_source(m_link), m_model(&m_source), m_clock([] {
+          return static_cast<std::int64_t>(GetTickCount64());
+      }) {
     SetTabStop(true);
     SetParentColor(false);
     SetColor(clWindow);

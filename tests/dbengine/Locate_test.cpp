@@ -122,7 +122,10 @@ TEST(Locate, RepeatedValuesFindTheFirstInTableOrder) {
     ScratchDir dir;
     fixtures::TableSpec t;
     t.fields = {{"Track", 'A', 20}, {"Nom", 'S'}};
-    t.rows = {{fixtures::Text("a"), fixtures::Int(5)}, {fixtures::Text("b"), fixtures::Int(7)}, {fixtures::Text("c"), fixtures::Int(5)}, {fixtures::Text("d"), fixtures::Blank()}};
+    t.rows = {{fixtures::Text("a"), fixtures::Int(5)},
+              {fixtures::Text("b"), fixtures::Int(7)},
+              {fixtures::Text("c"), fixtures::Int(5)},
+              {fixtures::Text("d"), fixtures::Blank()}};
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", t), "");
     Engine e(dir.path());
     dbe_cursor c;

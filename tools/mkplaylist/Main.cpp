@@ -61,7 +61,8 @@ int Run(const Options& o) {
     if (!fs::exists(st)) return Fail({kExitSource, "no such file or folder: " + o.source});
     const SourceKind kind = KindOf(o.source, fs::is_directory(st));
     if (kind == SourceKind::kUnknown)
-        return Fail({kExitUsage, "cannot tell what " + o.source + " is: a folder, an .m3u/.m3u8 list or a .csv/.tsv file is needed"});
+        return Fail({kExitUsage, "cannot tell what " + o.source +
+                                     " is: a folder, an .m3u/.m3u8 list or a .csv/.tsv file is needed"});
 
     const std::string table = o.output, index = IndexNameFor(table);
     const fs::path tablePath = PathOf(table);
@@ -76,7 +77,8 @@ int Run(const Options& o) {
         return Fail({kExitExists, table + " exists; --force replaces it"});
     for (const std::string& f : {table, index, OtherCase(index)})
         if (CheckHold(f) == Hold::kHeld)
-            return Fail({kExitHeld, f + " is open in another program (the player or tabledump?); close it and run again"});
+            return Fail(
+                {kExitHeld, f + " is open in another program (the player or tabledump?); close it and run again"});
 
     Settings s;
     s.table = tablePage.get();

@@ -95,8 +95,9 @@ struct Location {
 bool HasScheme(const std::string& s) {
     const size_t colon = s.find("://");
     if (colon == std::string::npos || colon < 2) return false;  // "C:/" is a drive
-    return std::all_of(s.begin(), s.begin() + static_cast<long>(colon),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
+    return std::all_of(s.begin(), s.begin() + static_cast<long>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
 }
 
 std::string PercentDecoded(const std::string& s) {
@@ -129,7 +130,8 @@ Location Locate(std::string entry, const fs::path& listFolder, const Settings& s
 #ifndef _WIN32
     std::replace(entry.begin(), entry.end(), '\\', '/');  // a list written on Windows
 #endif
-    const bool network = (entry.size() >= 2 && (entry[0] == '\\' || entry[0] == '/') && (entry[1] == '\\' || entry[1] == '/'));
+    const bool network =
+        (entry.size() >= 2 && (entry[0] == '\\' || entry[0] == '/') && (entry[1] == '\\' || entry[1] == '/'));
     const fs::path p = PathOf(entry);
     loc.name = Utf8Of(p.filename());
     if (network) {
@@ -144,7 +146,8 @@ Location Locate(std::string entry, const fs::path& listFolder, const Settings& s
 
 Outcome ReadSourceText(const std::string& source, bool utf8, const Settings& s, std::string& text) {
     std::string bytes, error;
-    if (!ReadWholeFile(source, bytes, kMaxListBytes, error)) return {kExitSource, "cannot read " + source + ": " + error};
+    if (!ReadWholeFile(source, bytes, kMaxListBytes, error))
+        return {kExitSource, "cannot read " + source + ": " + error};
     const CodePage* legacy = s.list ? s.list : s.table;
     text = DecodeListText(bytes, utf8, [&](std::string_view b) { return legacy->Decode(b); });
     return {};
@@ -209,7 +212,8 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
             const Location loc = Locate(e.location, folder, s);
             std::string title = e.title;
             if (title.empty())
-                title = loc.local.empty() ? CleanText(NameWithoutExtension(loc.name)) : TitleOf(TagsOf(loc.local), loc.name, s);
+                title = loc.local.empty() ? CleanText(NameWithoutExtension(loc.name))
+                                          : TitleOf(TagsOf(loc.local), loc.name, s);
             out.push_back({title, loc.stored, std::nullopt, source + ", line " + std::to_string(e.line)});
         }
         return {};
@@ -228,7 +232,8 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
     const std::string page = "code page " + std::to_string(s.table->number());
     const bool keyed = !entries.empty() && entries.front().key.has_value();
     if (keyed) {
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return *a.key < *b.key; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return *a.key < *b.key; });
         for (size_t i = 1; i < entries.size(); ++i)
             if (*entries[i].key == *entries[i - 1].key)
                 return {kExitContent, "the key " + std::to_string(*entries[i].key) + " is given twice (" +
@@ -252,14 +257,15 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
         if (r.title.size() > static_cast<size_t>(s.titleSize)) {
             if (!s.cut)
                 return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") takes " +
-                                          std::to_string(r.title.size()) + " bytes in " + page + ", the Track field holds " +
-                                          std::to_string(s.titleSize) +
+                                          std::to_string(r.title.size()) + " bytes in " + page +
+                                          ", the Track field holds " + std::to_string(s.titleSize) +
                                           "; --cut shortens such titles, --title-size N (up to 255) widens the field"};
             // the longest run of whole characters that fits
             std::string fitted, piece;
             for (size_t at = 0; at < e.title.size();) {
                 const size_t n = NextCharLength(e.title, at);
-                if (!s.table->Encode(e.title.substr(0, at + n), piece) || piece.size() > static_cast<size_t>(s.titleSize))
+                if (!s.table->Encode(e.title.substr(0, at + n), piece) ||
+                    piece.size() > static_cast<size_t>(s.titleSize))
                     break;
                 fitted = piece;
                 at += n;
@@ -296,7 +302,8 @@ Outcome PlaylistLayout(unsigned codePage, int titleSize, size_t records, tablewr
         most = w.MaxRecords(true);
         if (records <= most) return {};
     }
-    return {kExitContent, std::to_string(records) + " records do not fit one table (at most " + std::to_string(most) + ")"};
+    return {kExitContent,
+            std::to_string(records) + " records do not fit one table (at most " + std::to_string(most) + ")"};
 }
 
 Outcome WriteRecords(const std::vector<PlaylistRecord>& records, const tablewriter::Layout& layout,

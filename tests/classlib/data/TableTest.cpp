@@ -240,7 +240,21 @@ TEST(Table, ValuesAndDisplayTextsOfEveryTypeAreTheEnginesOwn) {
     using fixtures::Text;
     ScratchDir dir;
     fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}, {"Born", 'D'}, {"Small", 'S'}, {"Cash", '$'}, {"Num", 'N'}, {"Flag", 'L'}, {"At", 'T'}, {"Stamp", '@'}, {"Dec", '#', 2}, {"Raw", 'Y', 4}, {"Note", 'M', 10}, {"Auto", '+'}};
+    t.fields = {
+        {"Nom", 'I'},
+        {"Track", 'A', 20},
+        {"Born", 'D'},
+        {"Small", 'S'},
+        {"Cash", '$'},
+        {"Num", 'N'},
+        {"Flag", 'L'},
+        {"At", 'T'},
+        {"Stamp", '@'},
+        {"Dec", '#', 2},
+        {"Raw", 'Y', 4},
+        {"Note", 'M', 10},
+        {"Auto", '+'},
+    };
     t.keyFields = 1;
     t.rows = {
         {Int(1), Text("Alpha"), fixtures::Date(1996, 5, 4), Int(-5), Real(12.5), Real(-3.25),

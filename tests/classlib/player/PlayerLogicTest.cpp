@@ -474,7 +474,9 @@ struct BarPaint : ::testing::Test {
         Mask m;
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x)
-                if (At(x, y) == c) m.left = std::min(m.left, x), m.top = std::min(m.top, y), m.right = std::max(m.right, x + 1), m.bottom = std::max(m.bottom, y + 1);
+                if (At(x, y) == c)
+                    m.left = std::min(m.left, x), m.top = std::min(m.top, y), m.right = std::max(m.right, x + 1),
+                    m.bottom = std::max(m.bottom, y + 1);
         for (int y = m.top; y < m.bottom; ++y) {
             std::string row;
             for (int x = m.left; x < m.right; ++x) row += At(x, y) == c ? '#' : '.';
@@ -488,7 +490,9 @@ struct BarPaint : ::testing::Test {
         return {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     }
     static std::vector<std::string> Rows(const TPlayerGlyph& g) { return {g.rows, g.rows + g.height}; }
-    static uint32_t Colour(const TPlayerGlyph& g) { return (uint32_t{g.red} << 16) | (uint32_t{g.green} << 8) | g.blue; }
+    static uint32_t Colour(const TPlayerGlyph& g) {
+        return (uint32_t{g.red} << 16) | (uint32_t{g.green} << 8) | g.blue;
+    }
 };
 
 TEST_F(BarPaint, RaisedButtonsShareFramesAndCentreTheirGlyphs) {
@@ -513,7 +517,8 @@ TEST_F(BarPaint, RaisedButtonsShareFramesAndCentreTheirGlyphs) {
 }
 
 TEST_F(BarPaint, SunkGreyedAndColouredForms) {
-    std::vector<TBarButtonLook> looks = {{btPlay, false, true, false}, {btStop, false, false, false}, {btNext, false, true, true}};
+    std::vector<TBarButtonLook> looks = {
+        {btPlay, false, true, false}, {btStop, false, false, false}, {btNext, false, true, true}};
     Paint(looks);
     // greyed: the glyph in the shadow colour, over its highlight one pixel down and right
     Mask dark = Find(Face(1, 3), palette.shadow), light = Find(Face(1, 3), palette.light);
