@@ -3,8 +3,9 @@
 # where the kernel runs no 32-bit programs, the 32-bit set on the shipped files (scripts/test32.sh).
 # Usage: scripts/test.sh [-L LABEL] [REGEX]
 #   REGEX     only the tests whose names match (a ctest -R regex)
-#   -L LABEL  only the tests with a matching label (a ctest -L regex): unit (native), engine,
-#             win (Windows suites under wine), e2e (scenarios under wine), sound
+#   -L LABEL  only the tests with a matching label (a ctest -L regex): unit (native unit tests),
+#             engine, win (Windows suites under wine), e2e (end-to-end runs: scenarios under
+#             wine, the tools natively), sound, fuzz (corpus replays), style (clang-format, columns)
 # With a filter only the trees that hold a selected test are built, and wine is started only for
 # selected Windows tests. Without one everything runs, the fuzzers too (for a bounded time).
 # On a kernel that runs no 32-bit programs the Windows tree is a 64-bit build under wine64, and the
@@ -15,7 +16,7 @@ filter="" label=""
 while [ $# -gt 0 ]; do
   case $1 in
     -L) label=${2:?-L needs a label}; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     -*) echo "test: unknown option $1 (see scripts/test.sh --help)" >&2; exit 2 ;;
     *) filter=$1; shift ;;
   esac

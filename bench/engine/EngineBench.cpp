@@ -544,11 +544,13 @@ int main(int argc, char** argv) {
     line(
         "full scan, pxlib (ms; not run past 100k)", [](const Row& r) { return r.pxlibMs; }, " %12.1f");
     line(
-        "locate Nom via index (blocks)", [](const Row& r) { return static_cast<double>(r.withIndex.blocks); }, " %12.0f");
+        "locate Nom via index (blocks)", [](const Row& r) { return static_cast<double>(r.withIndex.blocks); },
+        " %12.0f");
     line(
         "locate Nom via index (us)", [](const Row& r) { return r.withIndex.us; }, " %12.1f");
     line(
-        "locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.withoutIndex.blocks); }, " %12.0f");
+        "locate Nom, no index (blocks)", [](const Row& r) { return static_cast<double>(r.withoutIndex.blocks); },
+        " %12.0f");
     line(
         "locate Nom, no index (ms)", [](const Row& r) { return r.withoutIndex.us / 1000.0; }, " %12.2f");
     line(

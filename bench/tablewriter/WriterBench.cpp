@@ -90,10 +90,14 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 3 ? argv[3] : std::filesystem::temp_directory_path().string();
     std::vector<Shape> shapes(2);
     shapes[0].name = "playlist maker (Nom, Track 100, Path 255; 359 B, 16 KiB blocks)";
-    shapes[0].layout.fields = {{"Nom", FieldType::kLong}, {"Track", FieldType::kAlpha, 100}, {"Path", FieldType::kAlpha, 255}};
+    shapes[0].layout.fields = {
+        {"Nom", FieldType::kLong}, {"Track", FieldType::kAlpha, 100}, {"Path", FieldType::kAlpha, 255}};
     shapes[0].layout.blockKiB = 16;
     shapes[1].name = "narrow (Nom, Track 60, Seconds, Added; 70 B, 4 KiB blocks)";
-    shapes[1].layout.fields = {{"Nom", FieldType::kLong}, {"Track", FieldType::kAlpha, 60}, {"Seconds", FieldType::kShort}, {"Added", FieldType::kDate}};
+    shapes[1].layout.fields = {{"Nom", FieldType::kLong},
+                               {"Track", FieldType::kAlpha, 60},
+                               {"Seconds", FieldType::kShort},
+                               {"Added", FieldType::kDate}};
     shapes[1].layout.blockKiB = 4;
     for (Shape& s : shapes) {
         s.layout.keyFields = 1;

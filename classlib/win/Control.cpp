@@ -227,7 +227,13 @@ int IntValue(const TValue& v) { return static_cast<int>(v.AsInt()); }
 
 TAlign AlignFromIdent(const std::string& s) {
     static const std::pair<const char*, TAlign> kAligns[] = {
-        {"alNone", alNone}, {"alTop", alTop}, {"alBottom", alBottom}, {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}};
+        {"alNone", alNone},
+        {"alTop", alTop},
+        {"alBottom", alBottom},
+        {"alLeft", alLeft},
+        {"alRight", alRight},
+        {"alClient", alClient},
+    };
     for (const auto& [n, a] : kAligns)
         if (SameText(n, s)) return a;
     throw EPropertyError("Invalid property value");
@@ -235,8 +241,11 @@ TAlign AlignFromIdent(const std::string& s) {
 
 int CharsetFromValue(const TValue& v) {
     if (v.GetKind() == TValue::Kind::Int) return IntValue(v);
-    static const std::pair<const char*, int> kSets[] = {
-        {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"ANSI_CHARSET", ANSI_CHARSET}, {"RUSSIAN_CHARSET", RUSSIAN_CHARSET}, {"SYMBOL_CHARSET", SYMBOL_CHARSET}, {"OEM_CHARSET", OEM_CHARSET}};
+    static const std::pair<const char*, int> kSets[] = {{"DEFAULT_CHARSET", DEFAULT_CHARSET},
+                                                        {"ANSI_CHARSET", ANSI_CHARSET},
+                                                        {"RUSSIAN_CHARSET", RUSSIAN_CHARSET},
+                                                        {"SYMBOL_CHARSET", SYMBOL_CHARSET},
+                                                        {"OEM_CHARSET", OEM_CHARSET}};
     for (const auto& [n, c] : kSets)
         if (SameText(n, v.AsIdent())) return c;
     throw EPropertyError("Invalid property value");
@@ -552,7 +561,8 @@ int TWinControl::TabOrder() const {
     std::vector<TWinControl*> list;
     for (TControl* c : Parent()->m_controls)
         if (auto* w = dynamic_cast<TWinControl*>(c)) list.push_back(w);
-    std::stable_sort(list.begin(), list.end(), [](TWinControl* a, TWinControl* b) { return a->m_tabOrder < b->m_tabOrder; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->m_tabOrder < b->m_tabOrder; });
     auto it = std::find(list.begin(), list.end(), this);
     return static_cast<int>(it - list.begin());
 }

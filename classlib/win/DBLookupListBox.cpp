@@ -17,7 +17,10 @@ TRegisterClass<TDBLookupListBox> registerDBLookupListBox("TDBLookupListBox");
 // GetTickCount, not GetTickCount64 (Vista): its wrap after 49.7 days at worst continues one
 // type-ahead search across a pause.
 TDBLookupListBox::TDBLookupListBox(TComponent* owner)
-    : TWinControl(owner), m_link(this), m_source(m_link), m_model(&m_source),
+    : TWinControl(owner),
+      m_link(this),
+      m_source(m_link),
+      m_model(&m_source),
       m_clock([] { return static_cast<std::int64_t>(GetTickCount()); }) {
     SetTabStop(true);
     SetParentColor(false);

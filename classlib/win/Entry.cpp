@@ -40,8 +40,9 @@ std::string ToThreadAnsi(std::u16string_view text) {
 // Module file name (without directory) and module-relative offset of a code address.
 void LocateAddress(void* address, std::string& module, std::uint32_t& offset) {
     HMODULE handle = nullptr;
-    if (!address || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                        static_cast<LPCSTR>(address), &handle))
+    if (!address ||
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &handle))
         handle = GetModuleHandleA(nullptr);
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(handle, path, MAX_PATH);

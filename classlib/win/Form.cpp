@@ -325,13 +325,24 @@ void TForm::Notification(TComponent* c, TOperation op) {
 
 namespace {
 TBorderStyle BorderStyleFrom(const std::string& s) {
-    static const std::pair<const char*, TBorderStyle> k[] = {{"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
+    static const std::pair<const char*, TBorderStyle> k[] = {
+        {"bsNone", bsNone},
+        {"bsSingle", bsSingle},
+        {"bsSizeable", bsSizeable},
+        {"bsDialog", bsDialog},
+        {"bsToolWindow", bsToolWindow},
+        {"bsSizeToolWin", bsSizeToolWin},
+    };
     for (const auto& [n, v] : k)
         if (SameText(n, s)) return v;
     throw EPropertyError("Invalid property value");
 }
 TPosition PositionFrom(const std::string& s) {
-    static const std::pair<const char*, TPosition> k[] = {{"poDesigned", poDesigned}, {"poDefault", poDefault}, {"poDefaultPosOnly", poDefaultPosOnly}, {"poDefaultSizeOnly", poDefaultSizeOnly}, {"poScreenCenter", poScreenCenter}};
+    static const std::pair<const char*, TPosition> k[] = {{"poDesigned", poDesigned},
+                                                          {"poDefault", poDefault},
+                                                          {"poDefaultPosOnly", poDefaultPosOnly},
+                                                          {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                                          {"poScreenCenter", poScreenCenter}};
     for (const auto& [n, v] : k)
         if (SameText(n, s)) return v;
     throw EPropertyError("Invalid property value");

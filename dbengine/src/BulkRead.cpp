@@ -1,6 +1,8 @@
 #include "BulkRead.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "FieldDecode.h"
@@ -54,6 +56,9 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
         }
         m_plan.push_back(step);
     }
+    // In the 32-bit DLL the product can pass what a size_t holds: too much to allocate, not a
+    // small buffer after wrapping round.
+    if (textPerRecord && count > SIZE_MAX / textPerRecord) throw std::bad_alloc();
     const size_t textNeeded = static_cast<size_t>(count) * textPerRecord;
     if (m_text.size() < textNeeded) m_text.resize(textNeeded);
 

@@ -20,7 +20,7 @@ public:
 
 private:
     void* m_object;
-    R (*m_call)
+    R(*m_call)
     (void*, Args...);
 };
 

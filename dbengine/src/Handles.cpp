@@ -15,7 +15,6 @@ uintptr_t HandleTable::Add(HandleKind kind, void* object) {
         m_free = m_slots[index].nextFree;
     }
     Slot& s = m_slots[index];
-    if (++s.generation == 0) s.generation = 1;  // a handle value is never 0
     s.kind = kind;
     s.object = object;
     return static_cast<uintptr_t>(s.generation) << 16 | index;
@@ -25,8 +24,11 @@ void HandleTable::Remove(uintptr_t handle) {
     const uint32_t index = static_cast<uint32_t>(handle & 0xFFFFu);
     if (index >= m_slots.size()) return;
     Slot& s = m_slots[index];
+    if (s.kind == HandleKind::None || s.generation != handle >> 16) return;
     s.kind = HandleKind::None;
     s.object = nullptr;
+    if (s.generation == 0xFFFFu) return;  // used up: retired, never on the free list again
+    ++s.generation;
     s.nextFree = m_free;
     m_free = index;
 }

@@ -2,7 +2,8 @@
 // constant time. A handle value holds a slot number and the slot's generation at the time the
 // handle was made; closing bumps the generation, so a closed handle (even one whose slot has
 // been reused since) and any value the engine never gave out are refused without touching
-// freed memory.
+// freed memory. The generation has 16 bits (a handle is 32 bits in the 32-bit DLL): a slot whose
+// generations are used up is retired instead of starting again, so no value is given out twice.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -57,13 +58,14 @@ public:
         const Slot& s = m_slots[index];
         return s.kind == kind && s.generation == handle >> 16 ? s.object : nullptr;
     }
+    // Frees a live handle's slot; any other value is ignored.
     void Remove(uintptr_t handle);
 
 private:
     struct Slot {
         void* object = nullptr;
         uint32_t nextFree = 0;
-        uint16_t generation = 0;
+        uint16_t generation = 1;  // never 0, so that no handle value is 0
         HandleKind kind = HandleKind::None;
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;

@@ -104,8 +104,9 @@ bool WritingRefused(const std::string& path) {
     // A read-only medium, or a file the user may not write, counts as a read-only file. Asking
     // for write access answers both and changes nothing; asking the volume for its flags took
     // most of a millisecond at every open under Wine, which reads the system's mount table.
-    HANDLE h = CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         CloseHandle(h);
         return false;

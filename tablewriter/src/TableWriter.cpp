@@ -335,7 +335,8 @@ Status Record::SetText(size_t field, std::string_view text) {
         return Fail(Status::kBadValue, field, "text with a NUL byte");
     if (f.type != FieldType::kAlpha) return SetBytes(field, text);
     if (text.size() > f.size)
-        return Fail(Status::kTooLong, field, std::to_string(text.size()) + " bytes, the field holds " + std::to_string(f.size));
+        return Fail(Status::kTooLong, field,
+                    std::to_string(text.size()) + " bytes, the field holds " + std::to_string(f.size));
     uint8_t* p = m_bytes.data() + f.offset;
     std::memcpy(p, text.data(), text.size());
     std::memset(p + text.size(), 0, f.size - text.size());
@@ -348,7 +349,8 @@ Status Record::SetBytes(size_t field, std::string_view bytes) {
     uint8_t* p = m_bytes.data() + f.offset;
     if (f.type == FieldType::kBytes) {
         if (bytes.size() > f.size)
-            return Fail(Status::kTooLong, field, std::to_string(bytes.size()) + " bytes, the field holds " + std::to_string(f.size));
+            return Fail(Status::kTooLong, field,
+                        std::to_string(bytes.size()) + " bytes, the field holds " + std::to_string(f.size));
         std::memcpy(p, bytes.data(), bytes.size());
         std::memset(p + bytes.size(), 0, f.size - bytes.size());
         return Status::kOk;
@@ -356,7 +358,8 @@ Status Record::SetBytes(size_t field, std::string_view bytes) {
     if (!IsBlob(f.type)) return Fail(Status::kWrongType, field, "not a bytes or blob field");
     // No memo file: the whole value lives in the leader, with offset 0 in the reference.
     if (bytes.size() > f.leader)
-        return Fail(Status::kTooLong, field, std::to_string(bytes.size()) + " bytes, the leader holds " + std::to_string(f.leader));
+        return Fail(Status::kTooLong, field,
+                    std::to_string(bytes.size()) + " bytes, the leader holds " + std::to_string(f.leader));
     std::memset(p, 0, f.size);
     std::memcpy(p, bytes.data(), bytes.size());
     Put32(p + f.leader + 4, static_cast<uint32_t>(bytes.size()));
@@ -370,7 +373,8 @@ Status Record::SetBcd(size_t field, std::string_view decimal) {
     if (f.type != FieldType::kBcd) return Fail(Status::kWrongType, field, "not a BCD field");
     uint8_t tmp[17];
     if (!EncodeBcd(tmp, m_writer->m_layout.fields[field].size, decimal))
-        return Fail(Status::kBadValue, field, std::string(1, '\'').append(decimal).append("' is not a decimal it holds"));
+        return Fail(Status::kBadValue, field,
+                    std::string(1, '\'').append(decimal).append("' is not a decimal it holds"));
     std::memcpy(m_bytes.data() + f.offset, tmp, sizeof tmp);
     return Status::kOk;
 }

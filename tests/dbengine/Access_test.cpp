@@ -334,6 +334,22 @@ TEST(Access, StaleForeignAndMistypedHandlesAreRefused) {
     EXPECT_EQ(dbe_cursor_first(second), DBE_OK);
 }
 
+// One slot reused more often than its generation can count (16 bits): the closed handle's
+// value is never given out again, so it stays refused.
+TEST(Access, AClosedHandleStaysDeadThroughEveryReuseOfItsSlot) {
+    Engine e;
+    dbe_session first;
+    ASSERT_EQ(dbe_session_open(&first), DBE_OK);
+    ASSERT_EQ(dbe_session_close(first), DBE_OK);
+    for (int i = 0; i < 0x10000 + 10; ++i) {
+        dbe_session s;
+        ASSERT_EQ(dbe_session_open(&s), DBE_OK);
+        ASSERT_NE(s, first) << "reuse " << i;
+        ASSERT_EQ(dbe_session_close(s), DBE_OK);
+    }
+    EXPECT_EQ(dbe_session_close(first), DBE_E_INVALID_HANDLE);
+}
+
 TEST(Access, VersionFromTheProject) {
     EXPECT_STREQ(dbe_version(), PLAYER_VERSION_STRING);
     EXPECT_EQ(dbe_version_number(),

@@ -46,6 +46,21 @@ std::vector<int64_t> ScanNoms(dbe_cursor c, uint32_t batch) {
     return noms;
 }
 
+// AllTypes' three rows over and over, Id and the BCD text different in each: every kind of cell
+// in reads that span several blocks.
+fixtures::TableSpec EveryTypeRepeated(int count) {
+    const fixtures::TableSpec all = AllTypes();
+    fixtures::TableSpec t = all;
+    t.rows.clear();
+    for (int i = 0; i < count; ++i) {
+        fixtures::Row r = all.rows[static_cast<size_t>(i % 3)];
+        r[0] = fixtures::Int(i + 1);
+        if (i % 3 != 1) r[9] = fixtures::Text((i % 2 ? "-" : "") + std::to_string(i) + ".0" + std::to_string(i % 10));
+        t.rows.push_back(r);
+    }
+    return t;
+}
+
 }  // namespace
 
 // Each cell against dbe_record_value / dbe_record_bytes / dbe_record_text on the same record.
@@ -53,8 +68,9 @@ TEST(BulkRead, CellsAgreeWithTheRecordByRecordCalls) {
     ScratchDir dir;
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "ALL.DB", AllTypes()), "");
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "NUM.DB", Numbered(700)), "");
+    ASSERT_EQ(fixtures::WritePxlibTable(dir / "EVERY.DB", EveryTypeRepeated(300)), "");
     Engine e(dir.path());
-    for (const char* name : {"ALL.DB", "NUM.DB"}) {
+    for (const char* name : {"ALL.DB", "NUM.DB", "EVERY.DB"}) {
         SCOPED_TRACE(name);
         dbe_cursor c;
         ASSERT_EQ(e.Open(name, c), DBE_OK) << ErrorStack();

@@ -115,6 +115,29 @@ TEST_F(DllTest, ReadsInBulkThroughTheTable) {
     ASSERT_EQ(api->cursor_close(c), DBE_OK);
 }
 
+// BCD texts take 40 bytes a record: a count whose texts pass a 32-bit size_t is refused as too
+// large before anything is written, not wrapped round to a small buffer.
+TEST_F(DllTest, ABulkReadTooLargeForTheAddressSpaceIsRefused) {
+    if (sizeof(size_t) > 4) GTEST_SKIP() << "only a 32-bit size wraps round";
+    fixtures::TableSpec t;
+    t.fields = {{"Nom", 'I'}, {"Dec", '#', 2}};
+    t.keyFields = 1;
+    t.rows = {{fixtures::Int(1), fixtures::Text("1.50")}, {fixtures::Int(2), fixtures::Text("-2.25")}};
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir / "BCD.DB", t));
+    dbe_cursor c;
+    ASSERT_EQ(api->table_open(db, "BCD.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    const uint16_t dec = 2;
+    dbe_cell cells[2] = {};
+    uint32_t read = 7;
+    // 0x20000000 * 40 = 0x500000000: 0 in 32 bits
+    EXPECT_EQ(api->cursor_read(c, 1, 0x20000000u, 0, &dec, 1, cells, nullptr, &read, nullptr), DBE_E_OUT_OF_MEMORY);
+    EXPECT_EQ(read, 0u);
+    ASSERT_EQ(api->cursor_read(c, 1, 2, 0, &dec, 1, cells, nullptr, &read, nullptr), DBE_OK);
+    ASSERT_EQ(read, 2u);
+    EXPECT_EQ(std::string(cells[1].bytes, cells[1].length), "-2.25");
+    ASSERT_EQ(api->cursor_close(c), DBE_OK);
+}
+
 TEST_F(DllTest, CodePagesTheSystemKnows) {
     fixtures::TableSpec t;
     t.codePage = 1250;

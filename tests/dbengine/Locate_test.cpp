@@ -122,7 +122,10 @@ TEST(Locate, RepeatedValuesFindTheFirstInTableOrder) {
     ScratchDir dir;
     fixtures::TableSpec t;
     t.fields = {{"Track", 'A', 20}, {"Nom", 'S'}};
-    t.rows = {{fixtures::Text("a"), fixtures::Int(5)}, {fixtures::Text("b"), fixtures::Int(7)}, {fixtures::Text("c"), fixtures::Int(5)}, {fixtures::Text("d"), fixtures::Blank()}};
+    t.rows = {{fixtures::Text("a"), fixtures::Int(5)},
+              {fixtures::Text("b"), fixtures::Int(7)},
+              {fixtures::Text("c"), fixtures::Int(5)},
+              {fixtures::Text("d"), fixtures::Blank()}};
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "PL.DB", t), "");
     Engine e(dir.path());
     dbe_cursor c;
@@ -142,6 +145,77 @@ TEST(Locate, RepeatedValuesFindTheFirstInTableOrder) {
     ASSERT_EQ(dbe_cursor_locate_value(c, 1, &v, "c", 1), DBE_OK);
     EXPECT_EQ(Text(c, 2), "5");
     EXPECT_EQ(dbe_cursor_locate_value(c, 1, &v, "C", 1), DBE_E_RECORD_NOT_FOUND);
+}
+
+// Keyed on two fields, Disc then Nom, each disc over several blocks: index entries share their
+// first field. A locate on Disc must descend to the block before the first equal entry; one on
+// Nom, the second key field, cannot use the index (its values are not in order over the table).
+// Either finds the first match in table order, from wherever the cursor stands.
+TEST(Locate, MultiFieldKeysFindTheFirstInTableOrder) {
+    fixtures::TableSpec t;
+    t.fields = {{"Disc", 'S'}, {"Nom", 'I'}, {"Track", 'A', 40}};
+    t.keyFields = 2;
+    t.blockKiB = 1;  // 22 records a block: a disc of 100 starts a block or two in its middle
+    for (int disc = 1; disc <= 6; ++disc)
+        for (int nom = 1; nom <= 100; ++nom)
+            t.rows.push_back({fixtures::Int(disc), fixtures::Int(nom),
+                              fixtures::Text(std::to_string(disc) + "/" + std::to_string(nom))});
+    struct Case {
+        uint16_t field;
+        int64_t value;
+        const char* track;  // nullptr: not found
+    };
+    const Case cases[] = {
+        {1, 1, "1/1"},
+        {1, 3, "3/1"},
+        {1, 6, "6/1"},
+        {1, 0, nullptr},
+        {1, 7, nullptr},
+        {2, 1, "1/1"},
+        {2, 5, "1/5"},
+        {2, 50, "1/50"},
+        {2, 90, "1/90"},
+        {2, 100, "1/100"},
+        {2, 101, nullptr},
+    };
+    struct Writer {
+        const char* what;
+        bool (*write)(const std::string&, const fixtures::TableSpec&);
+    };
+    const Writer writers[] = {
+        {"pxlib", [](const std::string& p, const fixtures::TableSpec& s) {
+             return fixtures::WritePxlibTable(p, s).empty();
+         }},
+        {"own writer", [](const std::string& p, const fixtures::TableSpec& s) {
+             fixtures::OwnLayout layout;
+             layout.primaryIndex = true;
+             return fixtures::WriteOwnTable(p, s, layout);
+         }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        ScratchDir dir;
+        ASSERT_TRUE(w.write(dir / "PL.DB", t));
+        ASSERT_TRUE(std::filesystem::exists(dir / "PL.PX"));
+        Engine e(dir.path());
+        dbe_cursor c;
+        ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+        for (const Case& k : cases) {
+            SCOPED_TRACE("field " + std::to_string(k.field) + " = " + std::to_string(k.value));
+            ASSERT_EQ(dbe_cursor_last(c), DBE_OK);
+            dbe_value v{};
+            v.type = k.field == 1 ? DBE_FT_SHORT : DBE_FT_LONG;
+            v.integer = k.value;
+            const dbe_status st = dbe_cursor_locate_value(c, k.field, &v, nullptr, 0);
+            if (k.track) {
+                ASSERT_EQ(st, DBE_OK) << ErrorStack();
+                EXPECT_EQ(Text(c, 3), k.track);
+            } else {
+                EXPECT_EQ(st, DBE_E_RECORD_NOT_FOUND);
+                EXPECT_EQ(Text(c, 3), "6/100");  // not moved
+            }
+        }
+    }
 }
 
 const uint32_t kPrefixNoCase = DBE_MATCH_PREFIX | DBE_MATCH_NOCASE;

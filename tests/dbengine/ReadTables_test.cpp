@@ -88,6 +88,44 @@ TEST(ReadOwnWriter, EveryFieldTypeIn5xAnd7x) {
     }
 }
 
+// Display texts at the edges of each type: milliseconds, the ends of the integer ranges,
+// rounding, exponents, BCD without places and negative zero, and each kind of blob.
+TEST(ReadOwnWriter, DisplayTextOfEveryTypeAtItsEdges) {
+    fixtures::TableSpec t;
+    t.fields = {{"Long", 'I'}, {"Auto", '+'}, {"Small", 'S'}, {"At", 'T'}, {"Stamp", '@'}, {"Cash", '$'}, {"Num", 'N'}};
+    t.fields.insert(t.fields.end(), {{"Dec", '#', 2}, {"Whole", '#', 0}, {"Raw", 'Y', 3}, {"Memo", 'M', 10}});
+    t.fields.insert(t.fields.end(), {{"Blob", 'B', 10}, {"Fmt", 'F', 10}, {"Ole", 'O', 10}, {"Pic", 'G', 10}});
+    const double stamp = fixtures::Stamp(2020, 2, 1, 1, 0, 1).d;
+    t.rows = {
+        {Int(-2147483647), Int(1), Int(-32767), fixtures::Time(23, 59, 59, 999), Real(stamp + 5), Real(-12.5),
+         Real(1e20), Text("-0.00"), Text("42"), Text(std::string("\x00\x0A\xFF", 3)), Text("memo"), Text("b"),
+         Text("f"), Text("o"), Text("g")},
+        {Int(2147483647), Int(2147483647), Int(32767), fixtures::Time(0, 0, 0, 5), Real(stamp + 250),
+         Real(1234567.891), Real(-1234.5678), Text("0.05"), Text("-42"), Text("\xAB\xCD\xEF"), Blank(), Blank(),
+         Blank(), Blank(), Blank()},
+    };
+    const std::vector<std::vector<std::string>> expected = {
+        {"-2147483647", "1", "-32767", "23:59:59.999", "2020-02-01 01:00:01.005", "-12.50", "1e+20", "0.00", "42",
+         "000AFF", "(Memo)", "(Blob)", "(Formatted memo)", "(OLE)", "(Graphic)"},
+        {"2147483647", "2147483647", "32767", "00:00:00.005", "2020-02-01 01:00:01.250", "1234567.89", "-1234.5678",
+         "0.05", "-42", "ABCDEF", "<blank>", "<blank>", "<blank>", "<blank>", "<blank>"},
+    };
+    ScratchDir dir;
+    ASSERT_TRUE(fixtures::WriteOwnTable(dir / "T.DB", t));
+    Engine e(dir.path());
+    dbe_cursor c;
+    ASSERT_EQ(e.Open("T.DB", c), DBE_OK) << ErrorStack();
+    ASSERT_EQ(dbe_cursor_first(c), DBE_OK);
+    for (size_t r = 0; r < expected.size(); ++r) {
+        for (uint16_t f = 1; f <= t.fields.size(); ++f) {
+            EXPECT_EQ(Text(c, f), expected[r][f - 1u]) << "row " << r << " field " << t.fields[f - 1u].name;
+        }
+        if (r + 1 < expected.size()) {
+            ASSERT_EQ(dbe_cursor_move(c, 1, nullptr), DBE_OK);
+        }
+    }
+}
+
 TEST(ReadOwnWriter, OlderVersionsAndUnusualLayouts) {
     fixtures::TableSpec t;
     t.fields = {{"Nom", 'S'}, {"Track", 'A', 25}, {"Day", 'D'}, {"Price", '$'}, {"Rate", 'N'}};

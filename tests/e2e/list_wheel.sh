@@ -16,26 +16,28 @@ start_list() {
     check_soon "the click highlights row" 10 list_highlighted_row Form1
     check_soon "the list has the focus" TDBLookupListBox e2e_focus Form1
 }
-# wheel BUTTON ROW: one notch by the real wheel (X button 5 towards the user, 4 away) over the
-# list; the highlight is then on ROW
+# The highlight is read from the screen, and a value that must not change would pass before the
+# program has seen the turn: a turn that moves nothing is checked together with one that does.
+# wheel BUTTON... ROW: notches by the real wheel (X button 5 towards the user, 4 away) over the
+# list, one after the other; the highlight is then on ROW
 wheel() {
-    xdotool click "$1"
-    check_soon "wheel button $1: highlighted row" "$2" list_highlighted_row Form1
+    local row=${*: -1} b clicks=()
+    for b in "${@:1:$#-1}"; do clicks+=(click "$b"); done
+    xdotool "${clicks[@]}"
+    check_soon "wheel button ${*:1:$#-1}: highlighted row" "$row" list_highlighted_row Form1
 }
-# part DELTA ROW: a part of a notch, as a fine-grained wheel sends it
+# part DELTA... ROW: parts of a notch, as a fine-grained wheel sends them, back to back
 part() {
-    wt wheel Form1 "$1" >/dev/null
-    check_soon "wheel delta $1: highlighted row" "$2" list_highlighted_row Form1
+    wt wheel Form1 "${@:1:$#-1}" >/dev/null
+    check_soon "wheel delta ${*:1:$#-1}: highlighted row" "${*: -1}" list_highlighted_row Form1
 }
 
 start_list
 wheel 5 7      # 3 rows on
 wheel 5 4      # 3 more: the last record shows on the last row (6 rows scrolled in all)
-wheel 5 4      # at the end
-wheel 4 7
+wheel 5 4 7    # at the end a notch moves nothing: the one back lands 3 rows from the last
 part 40 8      # a third of a notch is a row
-part 20 8      # a sixth is not yet...
-part 20 9      # ...two are
+part 20 20 9   # a sixth is not yet, two are
 part -40 8
 e2e_close Form1
 e2e_expect_exit 0

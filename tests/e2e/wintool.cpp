@@ -23,8 +23,8 @@
 //   resizeclient T W H        resize T so that its client area is W x H (bars included)
 //   scroll T h|v CODE         post WM_HSCROLL/WM_VSCROLL with a scroll code to T
 //   key T VK [shift]          post a key press (down/up) to T's focused window
-//   wheel T DELTA             post a mouse wheel turn (120 a notch away from the user) to T's
-//                             focused window, at the pointer's place
+//   wheel T DELTA...          post mouse wheel turns (120 a notch away from the user) to T's
+//                             focused window, at the pointer's place, back to back
 //   boxtext T                 the message text of a message box T, with CR and LF shown as \r \n
 //   boxicon T                 which system icon the message box T shows, read from the screen:
 //                             hand, exclamation, question, asterisk, none or unknown
@@ -286,7 +286,8 @@ struct Oleacc {
     decltype(&CoInitializeEx) initialize = nullptr;
     decltype(&SysFreeString) freeString = nullptr;
     bool Load() {
-        HMODULE acc = LoadLibraryW(L"oleacc.dll"), com = LoadLibraryW(L"ole32.dll"), aut = LoadLibraryW(L"oleaut32.dll");
+        HMODULE acc = LoadLibraryW(L"oleacc.dll"), com = LoadLibraryW(L"ole32.dll"),
+                aut = LoadLibraryW(L"oleaut32.dll");
         if (!acc || !com || !aut) return false;
         fromWindow = reinterpret_cast<decltype(fromWindow)>(
             reinterpret_cast<void*>(GetProcAddress(acc, "AccessibleObjectFromWindow")));
@@ -359,7 +360,8 @@ static int accessVerb(HWND top, int argc, wchar_t** argv) {
     int rc = 0;
     for (const auto& c : controls) {
         const bool press = argc > 4 && !wcscmp(argv[3], L"press");
-        const std::string only = press ? "bar" : argc > 3 ? u8(argv[3]) : "";
+        const std::string only = press ? "bar" : argc > 3 ? u8(argv[3])
+                                                          : "";
         if (!only.empty() && only != c.what) continue;
         HWND h = childOfClass(top, c.cls);
         IAccessible* a = nullptr;
@@ -462,7 +464,8 @@ static int iconSizes(const wchar_t* file, const wchar_t* name, wchar_t** sizes, 
         HRSRC image = id ? FindResourceW(m, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3)) : nullptr;  // RT_ICON
         auto* bits = image ? static_cast<BYTE*>(LockResource(LoadResource(m, image))) : nullptr;
         // width 0: decoded at the size it was stored at
-        HICON icon = bits ? CreateIconFromResourceEx(bits, SizeofResource(m, image), TRUE, 0x00030000, 0, 0, 0) : nullptr;
+        HICON icon =
+            bits ? CreateIconFromResourceEx(bits, SizeofResource(m, image), TRUE, 0x00030000, 0, 0, 0) : nullptr;
         ICONINFO info{};
         if (icon && GetIconInfo(icon, &info)) {
             BITMAP bm{};
@@ -826,7 +829,8 @@ int main() {
         if (!f) return 2;
         POINT at{};
         GetCursorPos(&at);
-        PostMessageW(f, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(_wtoi(argv[3]))), MAKELPARAM(at.x, at.y));
+        for (int i = 3; i < argc; ++i)
+            PostMessageW(f, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(_wtoi(argv[i]))), MAKELPARAM(at.x, at.y));
         return 0;
     }
     if (cmd == L"command") {

@@ -48,7 +48,9 @@ TEST(EngineClientErrors, MessageIsTheTextThenEachDistinctFurtherLine) {
         const char* message;
     };
     const Case cases[] = {
-        {0x0201, {{0x0201, "The table does not exist", "File: C:\\X\\PL.DB"}}, "The table does not exist\r\nFile: C:\\X\\PL.DB"},
+        {0x0201,
+         {{0x0201, "The table does not exist", "File: C:\\X\\PL.DB"}},
+         "The table does not exist\r\nFile: C:\\X\\PL.DB"},
         {0x0313,
          {{0x0313, "Damaged", "File: PL.DB"}, {0x0313, "Damaged", "Block: 7"}, {0x0206, "Cannot read", "File: PL.DB"}},
          "Damaged\r\nFile: PL.DB\r\nBlock: 7\r\nCannot read"},

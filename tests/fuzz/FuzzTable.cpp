@@ -93,12 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned sum = 0;
     auto touch = [&](uint32_t n) {
         for (size_t i = 0; i < static_cast<size_t>(n) * fieldCount; ++i)
-            for (uint32_t k = 0; cells[i].bytes && k < cells[i].length; ++k) sum += static_cast<uint8_t>(cells[i].bytes[k]);
+            for (uint32_t k = 0; cells[i].bytes && k < cells[i].length; ++k)
+                sum += static_cast<uint8_t>(cells[i].bytes[k]);
     };
     if (cursor.First() == DBE_OK) {
         for (int32_t offset = 0, guard = 0; guard < 20000; offset = 1, ++guard) {
             uint32_t read = 0;
-            dbe::Status st = bulk.Read(cursor, offset, 34, true, nullptr, fieldCount, cells.data(), rows.data(), read, current);
+            dbe::Status st =
+                bulk.Read(cursor, offset, 34, true, nullptr, fieldCount, cells.data(), rows.data(), read, current);
             touch(read);
             if (st != DBE_OK || read < 34) break;
         }

@@ -33,7 +33,10 @@ fuzz() {
   "$out/fuzz_$name" "$work" -max_total_time="$time" -max_len="$max_len" -rss_limit_mb=1024 \
     -timeout=10 -artifact_prefix="$out/$name-" >"$out/fuzz-$name.log" 2>&1
   local rc=$?
-  runs=$(grep -Eo '#[0-9]+' "$out/fuzz-$name.log" | tail -1)
+  # libFuzzer's closing "Done N runs in S second(s)"; else its last status line ("#N ...") -
+  # not any "#N" of the log, which the targets' own output and the inputs' bytes can hold
+  runs=$(sed -n 's/^Done \([0-9]*\) runs in .*/\1/p' "$out/fuzz-$name.log" | tail -1)
+  [ -n "$runs" ] || runs=$(grep -Eo '^#[0-9]+' "$out/fuzz-$name.log" | tail -1 | tr -d '#')
   if [ $rc -ne 0 ]; then
     echo "fuzz: FAILED in the $name target (exit $rc, see $out/fuzz-$name.log; crash input in $out/)"
     tail -30 "$out/fuzz-$name.log"

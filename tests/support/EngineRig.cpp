@@ -27,7 +27,20 @@ fixtures::TableSpec AllTypes() {
     using fixtures::Real;
     using fixtures::Text;
     fixtures::TableSpec t;
-    t.fields = {{"Id", 'I'}, {"Name", 'A', 20}, {"Born", 'D'}, {"Small", 'S'}, {"Cash", '$'}, {"Num", 'N'}, {"Flag", 'L'}, {"At", 'T'}, {"Stamp", '@'}, {"Dec", '#', 2}, {"Raw", 'Y', 4}, {"Note", 'M', 10}};
+    t.fields = {
+        {"Id", 'I'},
+        {"Name", 'A', 20},
+        {"Born", 'D'},
+        {"Small", 'S'},
+        {"Cash", '$'},
+        {"Num", 'N'},
+        {"Flag", 'L'},
+        {"At", 'T'},
+        {"Stamp", '@'},
+        {"Dec", '#', 2},
+        {"Raw", 'Y', 4},
+        {"Note", 'M', 10},
+    };
     t.keyFields = 1;
     t.rows = {
         {Int(1), Text("Alpha"), fixtures::Date(1996, 5, 4), Int(-5), Real(12.5), Real(-3.25), Int(1),

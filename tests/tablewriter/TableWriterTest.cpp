@@ -43,32 +43,71 @@ TEST(TableWriterLayout, RefusesWhatTheFormatDoesNotAllow) {
         const char* message;  // part of the message
     };
     const Case cases[] = {
-        {"no fields", [](Layout& l) { l.fields.clear(); l.keyFields = 0; }, "1..255 fields"},
-        {"256 fields", [](Layout& l) { l.fields.resize(256, {"F", FieldType::kShort}); }, "1..255 fields"},
+        {"no fields",
+         [](Layout& l) {
+             l.fields.clear();
+             l.keyFields = 0;
+         },
+         "1..255 fields"},
+        {"256 fields",
+         [](Layout& l) {
+             l.fields.resize(256, {"F", FieldType::kShort});
+         },
+         "1..255 fields"},
         {"version 2", [](Layout& l) { l.version = 2; }, "version 2"},
         {"version 13", [](Layout& l) { l.version = 13; }, "version 13"},
         {"no block size", [](Layout& l) { l.blockKiB = 0; }, "blocks of 0 KiB"},
         {"blocks past 32 KiB", [](Layout& l) { l.blockKiB = 33; }, "blocks of 33 KiB"},
-        {"3.x blocks past 4 KiB", [](Layout& l) { l.version = 4; l.fields[0].type = FieldType::kShort; l.blockKiB = 8; }, "1..4"},
+        {"3.x blocks past 4 KiB",
+         [](Layout& l) {
+             l.version = 4;
+             l.fields[0].type = FieldType::kShort;
+             l.blockKiB = 8;
+         },
+         "1..4"},
         {"index blocks of 0 KiB", [](Layout& l) { l.indexBlockKiB = 0; }, "blocks of 0 KiB"},
         {"empty name", [](Layout& l) { l.fields[1].name = ""; }, "field 2 (): a name"},
         {"26-byte name", [](Layout& l) { l.fields[1].name = std::string(26, 'x'); }, "1..25 bytes"},
-        {"a name twice, in another case", [](Layout& l) { l.fields[1].name = "NOM"; }, "field 2 (NOM): the name is taken"},
+        {"a name twice, in another case", [](Layout& l) { l.fields[1].name = "NOM"; },
+         "field 2 (NOM): the name is taken"},
         {"alpha of 0", [](Layout& l) { l.fields[1].size = 0; }, "length is 1..255"},
         {"alpha of 256", [](Layout& l) { l.fields[1].size = 256; }, "length is 1..255"},
-        {"BCD with 33 decimals", [](Layout& l) { l.fields.push_back({"B", FieldType::kBcd, 33}); }, "0..32 decimals"},
-        {"memo without leader", [](Layout& l) { l.fields.push_back({"M", FieldType::kMemo, 0}); }, "leader"},
+        {"BCD with 33 decimals",
+         [](Layout& l) {
+             l.fields.push_back({"B", FieldType::kBcd, 33});
+         },
+         "0..32 decimals"},
+        {"memo without leader",
+         [](Layout& l) {
+             l.fields.push_back({"M", FieldType::kMemo, 0});
+         },
+         "leader"},
         {"unknown type", [](Layout& l) { l.fields[1].type = static_cast<FieldType>(0x07); }, "unknown type"},
         {"long in 4.x", [](Layout& l) { l.version = 9; }, "field 1 (Nom): the type is newer than version 9"},
-        {"memo in 3.5", [](Layout& l) { l.version = 4; l.fields = {{"N", FieldType::kShort}, {"M", FieldType::kMemo, 10}}; }, "newer than version 4"},
-        {"a blob in the key", [](Layout& l) { l.fields = {{"B", FieldType::kBlob, 10}}; }, "blob cannot be part of the key"},
+        {"memo in 3.5",
+         [](Layout& l) {
+             l.version = 4;
+             l.fields = {{"N", FieldType::kShort}, {"M", FieldType::kMemo, 10}};
+         },
+         "newer than version 4"},
+        {"a blob in the key",
+         [](Layout& l) {
+             l.fields = {{"B", FieldType::kBlob, 10}};
+         },
+         "blob cannot be part of the key"},
         {"more key fields than fields", [](Layout& l) { l.keyFields = 3; }, "more key fields"},
-        {"a record larger than a block", [](Layout& l) {
+        {"a record larger than a block",
+         [](Layout& l) {
              l.blockKiB = 1;
              for (const char* n : {"A", "B", "C", "D"}) l.fields.push_back({n, FieldType::kAlpha, 255});
          },
          "do not fit a block of 1 KiB"},
-        {"more records per block than fit", [](Layout& l) { l.blockKiB = 1; l.recordsPerBlock = 200; }, "at most 113 records"},
+        {"more records per block than fit",
+         [](Layout& l) {
+             l.blockKiB = 1;
+             l.recordsPerBlock = 200;
+         },
+         "at most 113 records"},
         {"a table name too long", [](Layout& l) { l.tableName = std::string(261, 'n'); }, "table name"},
     };
     for (const Case& c : cases) {
@@ -89,7 +128,17 @@ TEST(TableWriterLayout, RefusesWhatTheFormatDoesNotAllow) {
 
 TEST(TableWriterValues, SettersRefuseWhatAFieldCannotHold) {
     Layout l;
-    l.fields = {{"S", FieldType::kShort}, {"L", FieldType::kLong}, {"T", FieldType::kTime}, {"N", FieldType::kNumber}, {"A", FieldType::kAlpha, 5}, {"M", FieldType::kMemo, 4}, {"Y", FieldType::kBytes, 3}, {"B", FieldType::kBcd, 2}, {"G", FieldType::kLogical}};
+    l.fields = {
+        {"S", FieldType::kShort},
+        {"L", FieldType::kLong},
+        {"T", FieldType::kTime},
+        {"N", FieldType::kNumber},
+        {"A", FieldType::kAlpha, 5},
+        {"M", FieldType::kMemo, 4},
+        {"Y", FieldType::kBytes, 3},
+        {"B", FieldType::kBcd, 2},
+        {"G", FieldType::kLogical},
+    };
     MemorySink db;
     TableWriter w(l, db);
     ASSERT_EQ(w.status(), Status::kOk) << w.message();
@@ -101,18 +150,21 @@ TEST(TableWriterValues, SettersRefuseWhatAFieldCannotHold) {
         const char* message;
     };
     const Case cases[] = {
-        {"short past 32767", [&] { return r.SetInt(0, 32768); }, Status::kBadValue, "field 1 (S): 32768 is out of range"},
+        {"short past 32767", [&] { return r.SetInt(0, 32768); }, Status::kBadValue,
+         "field 1 (S): 32768 is out of range"},
         {"smallest short (the blank)", [&] { return r.SetInt(0, -32768); }, Status::kBadValue, "out of range"},
         {"smallest long (the blank)", [&] { return r.SetInt(1, INT32_MIN); }, Status::kBadValue, "out of range"},
         {"long past its range", [&] { return r.SetInt(1, 2147483648LL); }, Status::kBadValue, "out of range"},
         {"a day has 86400000 ms", [&] { return r.SetInt(2, 86400000); }, Status::kBadValue, "out of range"},
         {"not a number", [&] { return r.SetDouble(3, std::nan("")); }, Status::kBadValue, "not a number"},
-        {"alpha one byte too long", [&] { return r.SetText(4, "123456"); }, Status::kTooLong, "field 5 (A): 6 bytes, the field holds 5"},
+        {"alpha one byte too long", [&] { return r.SetText(4, "123456"); }, Status::kTooLong,
+         "field 5 (A): 6 bytes, the field holds 5"},
         {"alpha with a NUL", [&] { return r.SetText(4, std::string("a\0b", 3)); }, Status::kBadValue, "NUL"},
         {"memo past its leader", [&] { return r.SetText(5, "12345"); }, Status::kTooLong, "the leader holds 4"},
         {"bytes too long", [&] { return r.SetBytes(6, "1234"); }, Status::kTooLong, "holds 3"},
         {"BCD that is no number", [&] { return r.SetBcd(7, "1.2.3"); }, Status::kBadValue, "'1.2.3'"},
-        {"BCD with too many digits", [&] { return r.SetBcd(7, std::string(31, '9')); }, Status::kBadValue, "is not a decimal"},
+        {"BCD with too many digits", [&] { return r.SetBcd(7, std::string(31, '9')); }, Status::kBadValue,
+         "is not a decimal"},
         {"int into alpha", [&] { return r.SetInt(4, 1); }, Status::kWrongType, "not a whole-number field"},
         {"text into long", [&] { return r.SetText(1, "1"); }, Status::kWrongType, "not a text field"},
         {"number into logical", [&] { return r.SetDouble(8, 1); }, Status::kWrongType, "not a number field"},
@@ -171,7 +223,11 @@ TEST(TableWriter, BlockNumbersRunOutWithAClearError) {
     // one record a block: the index numbers at most 32767 blocks, the table 65535
     Layout l;
     l.blockKiB = 1;
-    l.fields = {{"Nom", FieldType::kLong}, {"A", FieldType::kAlpha, 255}, {"B", FieldType::kAlpha, 255}, {"C", FieldType::kAlpha, 255}, {"D", FieldType::kAlpha, 249}};
+    l.fields = {{"Nom", FieldType::kLong},
+                {"A", FieldType::kAlpha, 255},
+                {"B", FieldType::kAlpha, 255},
+                {"C", FieldType::kAlpha, 255},
+                {"D", FieldType::kAlpha, 249}};
     l.keyFields = 1;
     for (const bool indexed : {true, false}) {
         SCOPED_TRACE(indexed);
@@ -187,7 +243,8 @@ TEST(TableWriter, BlockNumbersRunOutWithAClearError) {
         }
         r.SetInt(0, limit + 1);
         EXPECT_EQ(w.Append(r), Status::kTableFull);
-        EXPECT_NE(w.message().find("more than " + std::to_string(limit) + " records"), std::string::npos) << w.message();
+        EXPECT_NE(w.message().find("more than " + std::to_string(limit) + " records"), std::string::npos)
+            << w.message();
         EXPECT_EQ(w.Finish(), Status::kOk);
         EXPECT_EQ(db.bytes, 0x800u + static_cast<uint64_t>(limit) * 1024);
     }

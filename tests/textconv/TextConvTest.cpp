@@ -30,9 +30,37 @@ std::string Hex(std::string_view s) {
 TEST(TextConv, PagesTheProductMeetsAreKnown) {
     const struct {
         unsigned page, size;
-    } pages[] = {{437, 1}, {850, 1}, {866, 1}, {1250, 1}, {1251, 1}, {1252, 1}, {1253, 1}, {1255, 1}, {1258, 1}, {20127, 1}, {20866, 1}, {21866, 1}, {28591, 1}, {28592, 1}, {28595, 1}, {28597, 1}, {28599, 1}, {28603, 1}, {28605, 1}, {10000, 1}, {10007, 1}, {932, 2}, {936, 2}, {949, 2}, {950, 2}, {65001, 4}};
+    } pages[] = {
+        {437, 1},
+        {850, 1},
+        {866, 1},
+        {1250, 1},
+        {1251, 1},
+        {1252, 1},
+        {1253, 1},
+        {1255, 1},
+        {1258, 1},
+        {20127, 1},
+        {20866, 1},
+        {21866, 1},
+        {28591, 1},
+        {28592, 1},
+        {28595, 1},
+        {28597, 1},
+        {28599, 1},
+        {28603, 1},
+        {28605, 1},
+        {10000, 1},
+        {10007, 1},
+        {932, 2},
+        {936, 2},
+        {949, 2},
+        {950, 2},
+        {65001, 4},
+    };
     for (const auto& p : pages) EXPECT_EQ(textconv::MaxCharSize(p.page), p.size) << p.page;
-    for (const unsigned unknown : {1u, 2000u, 28600u, 12345u, 65500u}) EXPECT_FALSE(textconv::Known(unknown)) << unknown;
+    for (const unsigned unknown : {1u, 2000u, 28600u, 12345u, 65500u})
+        EXPECT_FALSE(textconv::Known(unknown)) << unknown;
 }
 
 // Bytes of a page read as text: letters, and bytes the page does not define as U+FFFD.

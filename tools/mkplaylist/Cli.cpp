@@ -90,7 +90,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             error = "unknown option " + args[i];
             return false;
         }
-        if (inlineValue && (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--help" || arg == "--version")) {
+        if (inlineValue &&
+            (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--help" || arg == "--version")) {
             error = arg + " takes no value";
             return false;
         }

@@ -38,7 +38,8 @@ public:
         : m_file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
         LARGE_INTEGER size{};
-        if (m_file != INVALID_HANDLE_VALUE && GetFileSizeEx(m_file, &size)) m_size = static_cast<uint64_t>(size.QuadPart);
+        if (m_file != INVALID_HANDLE_VALUE && GetFileSizeEx(m_file, &size))
+            m_size = static_cast<uint64_t>(size.QuadPart);
     }
     ~FileSource() override {
         if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);

@@ -150,7 +150,8 @@ Location Locate(std::string entry, const fs::path& listFolder, const Settings& s
 
 Outcome ReadSourceText(const std::string& source, bool utf8, const Settings& s, std::string& text) {
     std::string bytes, error;
-    if (!ReadWholeFile(source, bytes, kMaxListBytes, error)) return {kExitSource, "cannot read " + source + ": " + error};
+    if (!ReadWholeFile(source, bytes, kMaxListBytes, error))
+        return {kExitSource, "cannot read " + source + ": " + error};
     const CodePage* legacy = s.list ? s.list : s.table;
     text = DecodeListText(bytes, utf8, [&](std::string_view b) { return legacy->Decode(b); });
     return {};
@@ -290,7 +291,8 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
     const std::string page = "code page " + std::to_string(s.table->number());
     const bool keyed = !entries.empty() && entries.front().key.has_value();
     if (keyed) {
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return *a.key < *b.key; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return *a.key < *b.key; });
         for (size_t i = 1; i < entries.size(); ++i)
             if (*entries[i].key == *entries[i - 1].key)
                 return {kExitContent, "the key " + std::to_string(*entries[i].key) + " is given twice (" +
@@ -314,14 +316,15 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
         if (r.title.size() > static_cast<size_t>(s.titleSize)) {
             if (!s.cut)
                 return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") takes " +
-                                          std::to_string(r.title.size()) + " bytes in " + page + ", the Track field holds " +
-                                          std::to_string(s.titleSize) +
+                                          std::to_string(r.title.size()) + " bytes in " + page +
+                                          ", the Track field holds " + std::to_string(s.titleSize) +
                                           "; --cut shortens such titles, --title-size N (up to 255) widens the field"};
             // the longest run of whole characters that fits
             std::string fitted, piece;
             for (size_t at = 0; at < e.title.size();) {
                 const size_t n = NextCharLength(e.title, at);
-                if (!s.table->Encode(e.title.substr(0, at + n), piece) || piece.size() > static_cast<size_t>(s.titleSize))
+                if (!s.table->Encode(e.title.substr(0, at + n), piece) ||
+                    piece.size() > static_cast<size_t>(s.titleSize))
                     break;
                 fitted = piece;
                 at += n;
@@ -329,8 +332,9 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
             r.title = fitted;
             while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
             if (r.title.empty())
-                return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") cannot be cut to fit the Track field (" +
-                                          std::to_string(s.titleSize) + " bytes) in " + page +
+                return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin +
+                                          ") cannot be cut to fit the Track field (" + std::to_string(s.titleSize) +
+                                          " bytes) in " + page +
                                           ": its first character takes more; --title-size N widens the field"};
         }
         if (!e.path.empty() && (!s.table->Encode(e.path, r.path) || r.path.size() > static_cast<size_t>(kPathSize))) {
@@ -362,7 +366,8 @@ Outcome PlaylistLayout(unsigned codePage, int titleSize, size_t records, tablewr
         most = w.MaxRecords(true);
         if (records <= most) return {};
     }
-    return {kExitContent, std::to_string(records) + " records do not fit one table (at most " + std::to_string(most) + ")"};
+    return {kExitContent,
+            std::to_string(records) + " records do not fit one table (at most " + std::to_string(most) + ")"};
 }
 
 Outcome WriteRecords(const std::vector<PlaylistRecord>& records, const tablewriter::Layout& layout,

@@ -127,7 +127,8 @@ bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& ou
                 Row r{{}, n};
                 for (size_t pos = 0;;) {
                     const size_t tab = line.find('\t', pos);
-                    r.cells.emplace_back(line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
+                    r.cells.emplace_back(
+                        line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
                     if (tab == std::string_view::npos) break;
                     pos = tab + 1;
                 }
@@ -208,7 +209,9 @@ bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& ou
         if (empty) continue;
         TitleRow t;
         t.line = r.line;
-        auto cell = [&](int c) { return c >= 0 && static_cast<size_t>(c) < r.cells.size() ? r.cells[static_cast<size_t>(c)] : std::string(); };
+        auto cell = [&](int c) {
+            return c >= 0 && static_cast<size_t>(c) < r.cells.size() ? r.cells[static_cast<size_t>(c)] : std::string();
+        };
         if (titleCol >= 0) {
             t.title = CleanText(cell(titleCol));
             t.path = std::string(Trim(cell(pathCol)));
@@ -239,8 +242,9 @@ bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& ou
             std::optional<size_t>& seen = t.key ? keyedLine : plainLine;
             if (!seen) seen = r.line;
             if (keyedLine && plainLine) {
-                error = LineError(r.line, t.key ? "a key in the first column, but line " + std::to_string(*plainLine) + " has none"
-                                                : "no key in the first column, but line " + std::to_string(*keyedLine) + " has one");
+                error = LineError(
+                    r.line, t.key ? "a key in the first column, but line " + std::to_string(*plainLine) + " has none"
+                                  : "no key in the first column, but line " + std::to_string(*keyedLine) + " has one");
                 return false;
             }
         }

@@ -377,11 +377,13 @@ bool Ogg(ByteSource& src, Tags& tags) {
         for (int i = 0; i < segments; ++i) {
             const uint8_t lace = h[27 + i];
             if (packetNo == 1 && packet.size() < kMaxOggPacket)
-                packet.append(reinterpret_cast<const char*>(data.data() + at), std::min<size_t>(lace, kMaxOggPacket - packet.size()));
+                packet.append(reinterpret_cast<const char*>(data.data() + at),
+                              std::min<size_t>(lace, kMaxOggPacket - packet.size()));
             at += lace;
             if (lace < 255 && ++packetNo == 2) {
                 if (packet.compare(0, 7, "\x03vorbis") == 0) VorbisComments(std::string_view(packet).substr(7), tags);
-                else if (packet.compare(0, 8, "OpusTags") == 0) VorbisComments(std::string_view(packet).substr(8), tags);
+                else if (packet.compare(0, 8, "OpusTags") == 0)
+                    VorbisComments(std::string_view(packet).substr(8), tags);
                 return true;
             }
         }

@@ -136,7 +136,8 @@ private:
 int main(int argc, char** argv) {
     using namespace tabledump;
     static const toolconsole::Intro intro{"tabledump", "показывает таблицу так, как её читает движок.",
-                                          "shows a table as the engine reads it.", "tabledump PL.DB\ntabledump --help\n"};
+                                          "shows a table as the engine reads it.",
+                                          "tabledump PL.DB\ntabledump --help\n"};
     if (toolconsole::ExplainIfDoubleClicked(argc, intro)) return kExitUsage;
     Options options;
     std::string error;

@@ -272,7 +272,8 @@ DBE_API dbe_status DBE_CALL dbe_record_bytes(dbe_cursor cursor, const void* reco
 /* Writes a display text of the field, NUL-terminated, into `buffer`: Alpha as stored (table
  * code page), numbers in C locale ("12", "-3.5", BCD exact with its decimal places, Money with
  * two decimals), Logical "True"/"False", Date "YYYY-MM-DD", Time "HH:MM:SS" (".mmm" added when
- * the milliseconds are not 0), Timestamp "YYYY-MM-DD HH:MM:SS", blobs "(Memo)"/"(Blob)"/..., Bytes as hex. Blank fields give "".
+ * the milliseconds are not 0), Timestamp "YYYY-MM-DD HH:MM:SS", blobs "(Memo)"/"(Blob)"/...,
+ * Bytes as hex. Blank fields give "".
  * *blank (may be NULL) receives the blank flag. *length (may be NULL) receives the text's
  * length; DBE_E_BUFFER_TOO_SMALL when it does not fit with its NUL (buffer then holds as
  * much as fits, NUL-terminated). */

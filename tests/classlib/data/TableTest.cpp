@@ -240,7 +240,21 @@ TEST(Table, ValuesAndDisplayTextsOfEveryTypeAreTheEnginesOwn) {
     using fixtures::Text;
     ScratchDir dir;
     fixtures::TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Track", 'A', 20}, {"Born", 'D'}, {"Small", 'S'}, {"Cash", '$'}, {"Num", 'N'}, {"Flag", 'L'}, {"At", 'T'}, {"Stamp", '@'}, {"Dec", '#', 2}, {"Raw", 'Y', 4}, {"Note", 'M', 10}, {"Auto", '+'}};
+    t.fields = {
+        {"Nom", 'I'},
+        {"Track", 'A', 20},
+        {"Born", 'D'},
+        {"Small", 'S'},
+        {"Cash", '$'},
+        {"Num", 'N'},
+        {"Flag", 'L'},
+        {"At", 'T'},
+        {"Stamp", '@'},
+        {"Dec", '#', 2},
+        {"Raw", 'Y', 4},
+        {"Note", 'M', 10},
+        {"Auto", '+'},
+    };
     t.keyFields = 1;
     t.rows = {
         {Int(1), Text("Alpha"), fixtures::Date(1996, 5, 4), Int(-5), Real(12.5), Real(-3.25),
@@ -261,6 +275,11 @@ TEST(Table, ValuesAndDisplayTextsOfEveryTypeAreTheEnginesOwn) {
     dbe_cursor c = nullptr;
     ASSERT_EQ(api.table_open(session.Database(""), "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c),
               DBE_OK);
+    // The kind of value each field type gives, in field order (blanks are Null).
+    using K = TFieldValue::Kind;
+    const K kinds[] = {K::Integer, K::Text, K::Integer, K::Integer, K::Float, K::Float, K::Boolean,
+                       K::Integer, K::Float, K::Float, K::Bytes, K::Bytes, K::Integer};
+    ASSERT_EQ(rig.table->FieldCount(), static_cast<int>(std::size(kinds)));
     for (int r = 0; r < 3; ++r) {
         ASSERT_EQ(api.cursor_move(c, 1, nullptr), DBE_OK);
         for (int f = 0; f < rig.table->FieldCount(); ++f) {
@@ -275,10 +294,20 @@ TEST(Table, ValuesAndDisplayTextsOfEveryTypeAreTheEnginesOwn) {
             ASSERT_EQ(api.cursor_value(c, number, &v), DBE_OK);
             const TFieldValue value = rig.link.RecordValue(r, field);
             EXPECT_EQ(value.IsNull(), v.blank != 0);
-            if (value.kind == TFieldValue::Kind::Integer) {
+            EXPECT_EQ(value.kind, v.blank ? K::Null : kinds[f]);
+            if (value.kind == K::Integer) {
                 EXPECT_EQ(value.i, v.integer);
-            } else if (value.kind == TFieldValue::Kind::Float) {
+            } else if (value.kind == K::Float) {
                 EXPECT_EQ(value.f, v.number);
+            } else if (value.kind == K::Boolean) {
+                EXPECT_EQ(value.b, v.integer != 0);
+            } else if (value.kind == K::Text) {
+                EXPECT_EQ(value.s, std::string(text, length));
+            } else if (value.kind == K::Bytes && field.DataType() == TFieldType::ftBytes) {
+                char raw[8];
+                uint32_t copied = 0;
+                ASSERT_EQ(api.cursor_bytes(c, number, 0, raw, sizeof raw, &copied, nullptr), DBE_OK);
+                EXPECT_EQ(value.s, std::string(raw, copied));
             }
         }
     }

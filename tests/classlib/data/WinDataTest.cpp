@@ -38,8 +38,8 @@ using ScratchDir = test_support::CurrentScratchDir;
 std::wstring Title(int n) {
     const std::string utf8 = test_support::PlaylistTitle(n);
     std::wstring w(utf8.size(), L'\0');
-    w.resize(static_cast<std::size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), static_cast<int>(w.size()))));
+    w.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                          w.data(), static_cast<int>(w.size()))));
     return w;
 }
 

@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     for (long r = 1; r <= records; ++r) {
         fixtures::Row row;
         for (const fixtures::FieldSpec& f : t.fields) {
-            if (f.type == 'A') row.push_back(fixtures::Text(test_support::PlaylistTitle(static_cast<int>(r), t.codePage).substr(0, static_cast<size_t>(f.size))));
+            if (f.type == 'A')
+                row.push_back(fixtures::Text(test_support::PlaylistTitle(static_cast<int>(r), t.codePage)
+                                                 .substr(0, static_cast<size_t>(f.size))));
             else if (f.type == 'N') row.push_back(fixtures::Real(static_cast<double>(r) / 4));
             else row.push_back(fixtures::Int(IsNom(f.name) || f.type == 'I' ? r : r % 30000));
         }

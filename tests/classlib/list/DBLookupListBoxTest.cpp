@@ -230,7 +230,8 @@ TEST_F(ListWindow, ThirtyThreeRecordsHideTheScrollBar) {
 }
 
 TEST_F(ListWindow, DuplicateKeysHighlightBothRows) {
-    table->rows = {{TFieldValue::FromInt(7), "first"}, {TFieldValue::FromInt(8), "other"}, {TFieldValue::FromInt(7), "second"}};
+    table->rows = {
+        {TFieldValue::FromInt(7), "first"}, {TFieldValue::FromInt(8), "other"}, {TFieldValue::FromInt(7), "second"}};
     table->Open();
     Click(2);
     const Shot s = Paint(*list);
@@ -349,7 +350,10 @@ TEST_F(ListWindow, DragAboveTheListScrollsAndSelects) {
 }
 
 TEST_F(ListWindow, TypeAheadKeepsTheSelectionOnAMissAndExtendsTheLastMatch) {
-    table->rows = {{TFieldValue::FromInt(1), "Abba"}, {TFieldValue::FromInt(2), "Bach"}, {TFieldValue::FromInt(3), "Bartok"}, {TFieldValue::FromInt(4), "Berg"}};
+    table->rows = {{TFieldValue::FromInt(1), "Abba"},
+                   {TFieldValue::FromInt(2), "Bach"},
+                   {TFieldValue::FromInt(3), "Bartok"},
+                   {TFieldValue::FromInt(4), "Berg"}};
     table->Open();
     Char('b');
     EXPECT_EQ(Key(), 2);

@@ -109,7 +109,8 @@ TEST(LookupList, ClickSelectsTheRowAndABlankRowSelectsTheLastRecord) {
 
 TEST(LookupList, DuplicateKeysHighlightEveryRowWithTheKey) {
     ListFixture f(0);
-    f.source.records = {{LookupKey{1LL}, "a"}, {LookupKey{2LL}, "b"}, {LookupKey{1LL}, "c"}, {LookupKey{std::string("x")}, "d"}};
+    f.source.records = {
+        {LookupKey{1LL}, "a"}, {LookupKey{2LL}, "b"}, {LookupKey{1LL}, "c"}, {LookupKey{std::string("x")}, "d"}};
     f.model.LinkActivated();
     f.model.MouseDown(2 * 13);
     f.model.MouseUp();
@@ -282,7 +283,11 @@ TEST(LookupList, DragFollowsThePointerAndAutoScrollsOutside) {
 
 TEST(LookupList, TypeAheadSelectsByCaseInsensitivePrefix) {
     ListFixture f(0, 5);
-    f.source.records = {{LookupKey{1LL}, "alpha"}, {LookupKey{2LL}, "Beta"}, {LookupKey{3LL}, "bETTER"}, {LookupKey{4LL}, "Bzz"}, {LookupKey{5LL}, "gamma"}};
+    f.source.records = {{LookupKey{1LL}, "alpha"},
+                        {LookupKey{2LL}, "Beta"},
+                        {LookupKey{3LL}, "bETTER"},
+                        {LookupKey{4LL}, "Bzz"},
+                        {LookupKey{5LL}, "gamma"}};
     f.model.LinkActivated();
     struct Step {
         int64_t ms;

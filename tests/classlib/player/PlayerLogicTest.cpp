@@ -310,6 +310,52 @@ TEST_F(Player, NotificationOfAStoppedDeviceRestoresPlay) {
     EXPECT_EQ(mci.Commands(), (V{"seek start", "play"}));
 }
 
+// A device that cannot play (or record) never gets Play (or Record) back, whatever brings the
+// set back to "stopped": each case presses its keys (Space acts on greyed buttons too) and
+// then, when `notify`, the device reports it has stopped.
+TEST_F(Player, ADeviceThatCannotPlayNeverOffersPlay) {
+    struct Case {
+        uint32_t play, record;
+        std::vector<TMPBtnType> pressed;
+        bool notify;
+        TButtonSet expected;
+    } cases[] = {
+        {0, 0, {}, false, {btNext, btPrev}},
+        {0, 0, {btPlay}, false, {btPause, btStop, btNext, btPrev}},
+        {0, 0, {btPlay}, true, {btNext, btPrev}},
+        {0, 0, {btPlay, btStop}, false, {btNext, btPrev}},
+        {0, 0, {btPlay, btPause}, false, {btPause, btStop, btNext, btPrev}},
+        {0, 0, {btPlay, btNext}, false, {btNext, btPrev}},
+        {0, 0, {btPlay, btPrev}, false, {btNext, btPrev}},
+        {0, 0, {btPlay, btEject}, false, {btNext, btPrev}},
+        {0, 1, {}, false, {btRecord, btNext, btPrev}},
+        {0, 1, {btRecord}, false, {btPause, btStop, btNext, btPrev}},
+        {0, 1, {btRecord, btStop}, false, {btRecord, btNext, btPrev}},
+        {0, 1, {btRecord, btPause}, false, {btPause, btStop, btRecord, btNext, btPrev}},
+        {0, 1, {btRecord}, true, {btRecord, btNext, btPrev}},
+        {1, 0, {btPlay, btStop}, false, {btPlay, btNext, btPrev}},  // one that can, for contrast
+        {1, 0, {btPlay}, true, {btPlay, btNext, btPrev}},
+    };
+    for (const Case& c : cases) {
+        FakeMci dev;
+        dev.canPlay = c.play, dev.canRecord = c.record;
+        TPlayerLogic p(dev);
+        p.Open();
+        std::string what = "can play " + std::to_string(c.play) + " record " + std::to_string(c.record);
+        for (TMPBtnType b : c.pressed) {
+            what += " key " + std::to_string(b);
+            p.DoButton(b, true);
+        }
+        if (c.notify) {
+            dev.mode = mci::kModeStop;
+            p.Notify();
+            what += " stopped";
+        }
+        EXPECT_EQ(p.UsableSet().Bits(), c.expected.Bits()) << what;
+        EXPECT_EQ(p.IsUsable(btPlay), c.expected.Contains(btPlay)) << what;
+    }
+}
+
 TEST_F(Player, NotificationWithoutADeviceIsIgnored) {
     player.Notify();
     EXPECT_TRUE(mci.log.empty());
@@ -428,7 +474,9 @@ struct BarPaint : ::testing::Test {
         Mask m;
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x)
-                if (At(x, y) == c) m.left = std::min(m.left, x), m.top = std::min(m.top, y), m.right = std::max(m.right, x + 1), m.bottom = std::max(m.bottom, y + 1);
+                if (At(x, y) == c)
+                    m.left = std::min(m.left, x), m.top = std::min(m.top, y), m.right = std::max(m.right, x + 1),
+                    m.bottom = std::max(m.bottom, y + 1);
         for (int y = m.top; y < m.bottom; ++y) {
             std::string row;
             for (int x = m.left; x < m.right; ++x) row += At(x, y) == c ? '#' : '.';
@@ -442,7 +490,9 @@ struct BarPaint : ::testing::Test {
         return {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     }
     static std::vector<std::string> Rows(const TPlayerGlyph& g) { return {g.rows, g.rows + g.height}; }
-    static uint32_t Colour(const TPlayerGlyph& g) { return (uint32_t{g.red} << 16) | (uint32_t{g.green} << 8) | g.blue; }
+    static uint32_t Colour(const TPlayerGlyph& g) {
+        return (uint32_t{g.red} << 16) | (uint32_t{g.green} << 8) | g.blue;
+    }
 };
 
 TEST_F(BarPaint, RaisedButtonsShareFramesAndCentreTheirGlyphs) {
@@ -467,7 +517,8 @@ TEST_F(BarPaint, RaisedButtonsShareFramesAndCentreTheirGlyphs) {
 }
 
 TEST_F(BarPaint, SunkGreyedAndColouredForms) {
-    std::vector<TBarButtonLook> looks = {{btPlay, false, true, false}, {btStop, false, false, false}, {btNext, false, true, true}};
+    std::vector<TBarButtonLook> looks = {
+        {btPlay, false, true, false}, {btStop, false, false, false}, {btNext, false, true, true}};
     Paint(looks);
     // greyed: the glyph in the shadow colour, over its highlight one pixel down and right
     Mask dark = Find(Face(1, 3), palette.shadow), light = Find(Face(1, 3), palette.light);

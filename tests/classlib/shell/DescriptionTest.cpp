@@ -212,7 +212,8 @@ TEST_F(ReaderTest, FormsAreSearchedBeforeDataModules) {
     other->SetName("SHARED");
     auto* inForm = new TFakePart(other);
     inForm->SetName("Target");
-    m_texts["TFAKEFORM"] = "player-desc 1\ncontainer TFakeForm Form1\ncomponent TFakePart Part1\nLink ref shared.target\n";
+    m_texts["TFAKEFORM"] =
+        "player-desc 1\ncontainer TFakeForm Form1\ncomponent TFakePart Part1\nLink ref shared.target\n";
     TFakeForm* form = nullptr;
     Create(form);
     EXPECT_EQ(form->Part1->link, inForm);

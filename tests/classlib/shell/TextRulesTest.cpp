@@ -66,7 +66,8 @@ TEST(LastChance, TextHasClassModuleEightDigitAddressMessageAndPoint) {
               "Exception EDBEngineError in module Player.exe at 00001A2B.\r\nTable does not exist!.\r\n");
     EXPECT_EQ(FormatLastChance("EAbort", "x.dll", 0xFFFFFFFFu, "Done."),
               "Exception EAbort in module x.dll at FFFFFFFF.\r\nDone.\r\n");
-    EXPECT_EQ(FormatLastChance("Exception", "p.exe", 0, ""), "Exception Exception in module p.exe at 00000000.\r\n\r\n");
+    EXPECT_EQ(FormatLastChance("Exception", "p.exe", 0, ""),
+              "Exception Exception in module p.exe at 00000000.\r\n\r\n");
 }
 
 }  // namespace

@@ -16,13 +16,16 @@ namespace {
 using namespace mkplaylist;
 namespace fs = std::filesystem;
 
-std::string Syncsafe(uint32_t v) { return {char(v >> 21 & 0x7F), char(v >> 14 & 0x7F), char(v >> 7 & 0x7F), char(v & 0x7F)}; }
+std::string Syncsafe(uint32_t v) {
+    return {char(v >> 21 & 0x7F), char(v >> 14 & 0x7F), char(v >> 7 & 0x7F), char(v & 0x7F)};
+}
 
 // An ID3v2.4 tag with a UTF-8 title frame, then a little of something else.
 std::string TaggedMp3(const std::string& title) {
     const std::string data = "\x03" + title;
     const std::string frame = "TIT2" + Syncsafe(static_cast<uint32_t>(data.size())) + std::string(2, '\0') + data;
-    return "ID3\x04" + std::string(2, '\0') + Syncsafe(static_cast<uint32_t>(frame.size())) + frame + std::string(64, '\x55');
+    return "ID3\x04" + std::string(2, '\0') + Syncsafe(static_cast<uint32_t>(frame.size())) + frame +
+           std::string(64, '\x55');
 }
 
 void Write(const fs::path& p, const std::string& bytes) {

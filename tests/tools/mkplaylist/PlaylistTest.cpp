@@ -65,15 +65,17 @@ TEST(Fit, AGivenKeyOrderIsSortedAndATwiceGivenKeyIsAnError) {
 TEST(Fit, ATitleTheCodePageCannotHoldIsNamed) {
     const Fit f = FitIn(1251, {{"ok", "", {}, "a"}, {"Caf\xC3\xA9 Кино", "", {}, "music/cafe.mp3"}});
     EXPECT_EQ(f.outcome.code, kExitContent);
-    EXPECT_EQ(f.outcome.message,
-              "the title \"Caf\xC3\xA9 Кино\" (music/cafe.mp3) cannot be written in code page 1251: it has no \"\xC3\xA9\"");
+    EXPECT_EQ(
+        f.outcome.message,
+        "the title \"Caf\xC3\xA9 Кино\" (music/cafe.mp3) cannot be written in code page 1251: it has no \"\xC3\xA9\"");
 }
 
 TEST(Fit, ALongTitleIsAnErrorUnlessCutAndIsCutAtACharacter) {
     const std::string title = "Песня о родине";  // 14 bytes in 1251
     Fit f = FitIn(1251, {{title, "", {}, "x.mp3"}}, 10);
     EXPECT_EQ(f.outcome.code, kExitContent);
-    EXPECT_NE(f.outcome.message.find("takes 14 bytes in code page 1251, the Track field holds 10; --cut"), std::string::npos)
+    EXPECT_NE(f.outcome.message.find("takes 14 bytes in code page 1251, the Track field holds 10; --cut"),
+              std::string::npos)
         << f.outcome.message;
     f = FitIn(1251, {{title, "", {}, "x.mp3"}}, 8, true);
     ASSERT_TRUE(f.outcome);
@@ -85,7 +87,8 @@ TEST(Fit, ALongTitleIsAnErrorUnlessCutAndIsCutAtACharacter) {
     // a field too narrow for even the first character is an error, never an empty title
     f = FitIn(936, {{"\xE4\xB8\xAD\xE6\x96\x87", "", {}, "z.mp3"}}, 1, true);
     EXPECT_EQ(f.outcome.code, kExitContent);
-    EXPECT_NE(f.outcome.message.find("cannot be cut to fit the Track field (1 bytes) in code page 936"), std::string::npos)
+    EXPECT_NE(f.outcome.message.find("cannot be cut to fit the Track field (1 bytes) in code page 936"),
+              std::string::npos)
         << f.outcome.message;
     // exactly as long as the field is no error
     f = FitIn(1251, {{std::string(255, 'x'), "", {}, "z"}}, 255);
@@ -93,7 +96,8 @@ TEST(Fit, ALongTitleIsAnErrorUnlessCutAndIsCutAtACharacter) {
 }
 
 TEST(Fit, APathThatDoesNotFitIsLeftOutWithAWarning) {
-    const Fit f = FitIn(1251, {{"a", std::string(256, 'p'), {}, "a"}, {"b", "\xE2\x98\x83.mp3", {}, "b"}, {"c", "c.mp3", {}, "c"}});
+    const Fit f = FitIn(
+        1251, {{"a", std::string(256, 'p'), {}, "a"}, {"b", "\xE2\x98\x83.mp3", {}, "b"}, {"c", "c.mp3", {}, "c"}});
     ASSERT_TRUE(f.outcome);
     EXPECT_EQ(f.records[0].path, "");
     EXPECT_EQ(f.records[1].path, "");
@@ -186,7 +190,8 @@ TEST(Replace, EveryStepLeavesATableWithItsOwnIndexOrNone) {
     for (int failAt = -1; failAt < 4; ++failAt) {
         SCOPED_TRACE(failAt);
         FakeFiles fs;
-        fs.files = {{"PL.DB", "old"}, {"PL.PX", "old"}, {"PL.px", "old"}, {"PL.DB.1.tmp", "new"}, {"PL.PX.1.tmp", "new"}};
+        fs.files = {
+            {"PL.DB", "old"}, {"PL.PX", "old"}, {"PL.px", "old"}, {"PL.DB.1.tmp", "new"}, {"PL.PX.1.tmp", "new"}};
         fs.failAt = failAt;
         std::string error;
         const Replaced r = ReplaceTable(fs, names, error);
@@ -212,7 +217,9 @@ TEST(Replace, CompanionNames) {
 TEST(Cli, OptionsAndUsageErrors) {
     Options o;
     std::string error;
-    ASSERT_TRUE(ParseArgs({"-f", "--codepage=866", "--title-size", "60", "--cut", "-o", "x/Other.db", "--", "-music"}, o, error)) << error;
+    ASSERT_TRUE(ParseArgs({"-f", "--codepage=866", "--title-size", "60", "--cut", "-o", "x/Other.db", "--", "-music"},
+                          o, error))
+        << error;
     EXPECT_TRUE(o.force);
     EXPECT_EQ(o.codePage, 866u);
     EXPECT_EQ(o.titleSize, 60);

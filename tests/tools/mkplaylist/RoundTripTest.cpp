@@ -46,7 +46,8 @@ struct PxDoc {
 
 // Records from the entries as the maker makes them; blockKiB > 0 takes that block size instead
 // of the maker's choice (which needs hundreds of thousands of records to change).
-Written Make(const test_support::ScratchDir& dir, unsigned codePage, int titleSize, std::vector<Entry> entries, int blockKiB) {
+Written Make(const test_support::ScratchDir& dir, unsigned codePage, int titleSize, std::vector<Entry> entries,
+             int blockKiB) {
     std::string error;
     const auto page = OpenCodePage(codePage, error);
     EXPECT_TRUE(page) << error;
@@ -172,12 +173,23 @@ TEST(RoundTrip, PxlibAndTheEngineReadWhatTheMakerWrites) {
         {"16 KiB blocks", 1251, 100, Titles(100, [](size_t i) { return "t" + std::to_string(i); }), 16},
         {"32 KiB blocks", 1251, 100, Titles(200, [](size_t i) { return "t" + std::to_string(i); }), 32},
         {"code page 866", 866, 100, Titles(20, [&](size_t) { return cyrillic + " ёж №"; }), 0},
-        {"code page 1252", 1252, 100, Titles(5, [](size_t) { return "Caf\xC3\xA9 \xC3\xBC"
-                                                                    "ber na\xC3\xAFve"; }), 0},
+        {"code page 1252", 1252, 100,
+         Titles(5,
+                [](size_t) {
+                    return "Caf\xC3\xA9 \xC3\xBC"
+                           "ber na\xC3\xAFve";
+                }),
+         0},
         {"code page 1250", 1250, 100, Titles(5, [](size_t) { return "\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87"; }), 0},
-        {"code page 936, two bytes a character", 936, 100, Titles(5, [](size_t) { return "\xE4\xB8\xAD\xE6\x96\x87"; }), 0},
-        {"titles as long as the field", 1251, 255, Titles(30, [&](size_t i) { return std::string(254, 'x') + std::to_string(i % 10); }), 0},
-        {"given keys, negative and sparse", 1251, 60, {{"b", "", 1000000, "l1"}, {"a", "", -7, "l2"}, {"c", "", 2147483647, "l3"}, {"d", "", -2147483647, "l4"}}, 0},
+        {"code page 936, two bytes a character", 936, 100, Titles(5, [](size_t) { return "\xE4\xB8\xAD\xE6\x96\x87"; }),
+         0},
+        {"titles as long as the field", 1251, 255,
+         Titles(30, [&](size_t i) { return std::string(254, 'x') + std::to_string(i % 10); }), 0},
+        {"given keys, negative and sparse",
+         1251,
+         60,
+         {{"b", "", 1000000, "l1"}, {"a", "", -7, "l2"}, {"c", "", 2147483647, "l3"}, {"d", "", -2147483647, "l4"}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -59,7 +59,8 @@ public:
         if (after == "exists?") Fire();
         return SystemFileOps::Exists(path);
     }
-    bool Rename(const std::string& from, const std::string& to, std::string& error, bool replace, bool* exists) override {
+    bool Rename(const std::string& from, const std::string& to, std::string& error, bool replace,
+                bool* exists) override {
         const bool ok = SystemFileOps::Rename(from, to, error, replace, exists);
         if (ok && to == after) Fire();
         return ok;
@@ -109,8 +110,17 @@ TEST_F(Runs, WithoutForceATableThatAppearsMeanwhileIsKeptWhoeverMadeIt) {
 TEST_F(Runs, TemporaryNamesNeverCollideAndStaleOnesOfOursAreCleared) {
     // the same process id twice (PID 1 in every container) still gives two names
     EXPECT_NE(TemporaryName("PL.DB", 1, 1), TemporaryName("PL.DB", 1, 2));
-    const std::pair<const char*, bool> names[] = {
-        {"PL.DB.1.tmp", true}, {"PL.DB.1-0123456789ab.tmp", true}, {"PL.DB.4294967295-ffffffffffff.tmp", true}, {"PL.DB..tmp", false}, {"PL.DB.x.tmp", false}, {"PL.DB.1-0123.tmp", false}, {"PL.DB.1-0123456789AB.tmp", false}, {"PL.DB.1.tmp.bak", false}, {"PL.DB.tmp", false}, {"xPL.DB.1.tmp", false}, {"PL.DBx.1.tmp", false}};
+    const std::pair<const char*, bool> names[] = {{"PL.DB.1.tmp", true},
+                                                  {"PL.DB.1-0123456789ab.tmp", true},
+                                                  {"PL.DB.4294967295-ffffffffffff.tmp", true},
+                                                  {"PL.DB..tmp", false},
+                                                  {"PL.DB.x.tmp", false},
+                                                  {"PL.DB.1-0123.tmp", false},
+                                                  {"PL.DB.1-0123456789AB.tmp", false},
+                                                  {"PL.DB.1.tmp.bak", false},
+                                                  {"PL.DB.tmp", false},
+                                                  {"xPL.DB.1.tmp", false},
+                                                  {"PL.DBx.1.tmp", false}};
     for (const auto& [name, ours] : names) EXPECT_EQ(IsTemporaryOf("PL.DB", name), ours) << name;
 
     const std::string left[] = {"PL.DB." + std::to_string(ProcessId()) + ".tmp",  // what an older version named ours

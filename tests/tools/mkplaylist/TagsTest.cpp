@@ -17,7 +17,9 @@ std::string Le16(uint32_t v) { return {char(v), char(v >> 8)}; }
 std::string Le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string Le64(uint64_t v) { return Le32(static_cast<uint32_t>(v)) + Le32(static_cast<uint32_t>(v >> 32)); }
 std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-std::string Syncsafe(uint32_t v) { return {char(v >> 21 & 0x7F), char(v >> 14 & 0x7F), char(v >> 7 & 0x7F), char(v & 0x7F)}; }
+std::string Syncsafe(uint32_t v) {
+    return {char(v >> 21 & 0x7F), char(v >> 14 & 0x7F), char(v >> 7 & 0x7F), char(v & 0x7F)};
+}
 
 // UTF-16 of text made of ASCII and Cyrillic letters.
 std::string Utf16(const std::string& utf8, bool big) {
@@ -145,33 +147,44 @@ std::vector<Case> Cases() {
     const std::string audio(300, '\x55');
     const std::string bomLe = "\xFF\xFE", bomBe = "\xFE\xFF";
     std::vector<Case> c;
-    c.push_back({"2.3 Latin-1", Id3(3, Frame(3, "TIT2", std::string("\0Song", 5)) + Frame(3, "TPE1", std::string("\0Band", 5))) + audio,
-                 "Song", "Band"});
-    c.push_back({"2.3 UTF-16 with BOM, values after the first ignored",
-                 Id3(3, Frame(3, "TIT2", "\x01" + bomLe + Utf16("Калинка", false) + std::string(2, '\0') + bomLe + Utf16("x", false)) +
-                            Frame(3, "TPE1", "\x01" + bomBe + Utf16("Хор", true))) +
+    c.push_back(
+        {"2.3 Latin-1",
+         Id3(3, Frame(3, "TIT2", std::string("\0Song", 5)) + Frame(3, "TPE1", std::string("\0Band", 5))) + audio,
+         "Song", "Band"});
+    c.push_back(
+        {"2.3 UTF-16 with BOM, values after the first ignored",
+         Id3(3, Frame(3, "TIT2",
+                      "\x01" + bomLe + Utf16("Калинка", false) + std::string(2, '\0') + bomLe + Utf16("x", false)) +
+                    Frame(3, "TPE1", "\x01" + bomBe + Utf16("Хор", true))) +
+             audio,
+         "Калинка", "Хор"});
+    c.push_back({"2.4 UTF-8, several artists",
+                 Id3(4, Frame(4, "TIT2", "\x03Очи чёрные") + Frame(4, "TPE1",
+                                                                   std::string("\x03"
+                                                                               "A\0B\0",
+                                                                               6))) +
                      audio,
-                 "Калинка", "Хор"});
-    c.push_back({"2.4 UTF-8, several artists", Id3(4, Frame(4, "TIT2", "\x03Очи чёрные") + Frame(4, "TPE1", std::string("\x03"
-                                                                                                                        "A\0B\0",
-                                                                                                                        6))) +
-                                                   audio,
                  "Очи чёрные", "A; B"});
     c.push_back({"2.4 UTF-16BE, no BOM", Id3(4, Frame(4, "TIT2", "\x02" + Utf16("Кино", true))) + audio, "Кино", ""});
-    c.push_back({"2.2 three-letter frames", Id3(2, Frame(2, "TT2", std::string("\0Old", 4)) + Frame(2, "TP1", std::string("\0Tape", 5))) + audio,
+    c.push_back({"2.2 three-letter frames",
+                 Id3(2, Frame(2, "TT2", std::string("\0Old", 4)) + Frame(2, "TP1", std::string("\0Tape", 5))) + audio,
                  "Old", "Tape"});
     c.push_back({"2.3 Latin-1 marked text with high bytes stays 8-bit",
-                 Id3(3, Frame(3, "TIT2", std::string("\0\xCF\xE5\xF1\xED\xFF", 6))) + audio, "\xCF\xE5\xF1\xED\xFF", "", true});
+                 Id3(3, Frame(3, "TIT2", std::string("\0\xCF\xE5\xF1\xED\xFF", 6))) + audio, "\xCF\xE5\xF1\xED\xFF", "",
+                 true});
     {
         // the byte-order mark FF FE is what unsynchronisation changes (FF 00 FE on disk)
         const std::string frames = Frame(3, "TIT2", "\x01" + bomLe + Utf16("Тишина", false));
         c.push_back({"2.3 unsynchronised tag", Id3(3, Unsynchronised(frames), '\x80') + audio, "Тишина", ""});
     }
-    c.push_back({"2.4 frame unsynchronised, with data length and group",
-                 Id3(4, Frame(4, "TIT2", "\x07" + Syncsafe(9) + Unsynchronised("\x01" + bomLe + Utf16("Дом", false)), '\x43')) + audio,
-                 "Дом", ""});
-    c.push_back({"2.3 compressed title skipped", Id3(3, Frame(3, "TIT2", "zzzz", '\x80') + Frame(3, "TPE1", std::string("\0Band", 5))) + audio,
-                 "", "Band"});
+    c.push_back(
+        {"2.4 frame unsynchronised, with data length and group",
+         Id3(4, Frame(4, "TIT2", "\x07" + Syncsafe(9) + Unsynchronised("\x01" + bomLe + Utf16("Дом", false)), '\x43')) +
+             audio,
+         "Дом", ""});
+    c.push_back({"2.3 compressed title skipped",
+                 Id3(3, Frame(3, "TIT2", "zzzz", '\x80') + Frame(3, "TPE1", std::string("\0Band", 5))) + audio, "",
+                 "Band"});
     {
         // a 2.4 writer that stored plain sizes: 256 reads as 128 when taken as syncsafe
         std::string title = "\x03" + std::string(255, 'T');
@@ -180,50 +193,69 @@ std::vector<Case> Cases() {
                                                                                        "Artist");
         c.push_back({"2.4 with plain frame sizes", Id3(4, frames) + audio, std::string(255, 'T'), "Artist"});
     }
-    c.push_back({"2.3 extended header", Id3(3, Be32(6) + std::string(6, '\0') + Frame(3, "TIT2", std::string("\0X", 2)), '\x40') + audio, "X", ""});
-    c.push_back({"2.4 extended header", Id3(4, Syncsafe(6) + std::string("\x01\x00", 2) + Frame(4, "TIT2", std::string("\0Y", 2)), '\x40') + audio, "Y", ""});
-    c.push_back({"padding ends the frames", Id3(3, Frame(3, "TIT2", std::string("\0P", 2)) + std::string(50, '\0')) + audio, "P", ""});
+    c.push_back({"2.3 extended header",
+                 Id3(3, Be32(6) + std::string(6, '\0') + Frame(3, "TIT2", std::string("\0X", 2)), '\x40') + audio, "X",
+                 ""});
+    c.push_back(
+        {"2.4 extended header",
+         Id3(4, Syncsafe(6) + std::string("\x01\x00", 2) + Frame(4, "TIT2", std::string("\0Y", 2)), '\x40') + audio,
+         "Y", ""});
+    c.push_back({"padding ends the frames",
+                 Id3(3, Frame(3, "TIT2", std::string("\0P", 2)) + std::string(50, '\0')) + audio, "P", ""});
     c.push_back({"an encoding that does not exist", Id3(4, Frame(4, "TIT2", "\x05??")) + audio, "", ""});
-    c.push_back({"2.2 compression flag: the tag is ignored", Id3(2, Frame(2, "TT2", std::string("\0C", 2)), '\x40') + audio, "", ""});
+    c.push_back({"2.2 compression flag: the tag is ignored",
+                 Id3(2, Frame(2, "TT2", std::string("\0C", 2)), '\x40') + audio, "", ""});
     c.push_back({"ID3v1: a full 30-byte title, a padded artist", audio + Id3v1(std::string(30, 'L'), "Band   "),
                  std::string(30, 'L'), "Band"});
     {
         std::string plus = "TAG+" + std::string(60, 'M') + "Extra";
         plus.resize(227, '\0');
-        c.push_back({"ID3v1 with the enhanced block", audio + plus + Id3v1(std::string(30, 'L'), "A"), std::string(30, 'L') + std::string(60, 'M'), "A"});
+        c.push_back({"ID3v1 with the enhanced block", audio + plus + Id3v1(std::string(30, 'L'), "A"),
+                     std::string(30, 'L') + std::string(60, 'M'), "A"});
     }
-    c.push_back({"ID3v2 title, ID3v1 artist", Id3(3, Frame(3, "TIT2", std::string("\0V2", 3))) + audio + Id3v1("V1", "Old artist"), "V2",
+    c.push_back({"ID3v2 title, ID3v1 artist",
+                 Id3(3, Frame(3, "TIT2", std::string("\0V2", 3))) + audio + Id3v1("V1", "Old artist"), "V2",
                  "Old artist"});
     c.push_back({"RIFF INFO in UTF-8",
-                 Wave(Chunk("LIST", "INFO" + Chunk("INAM", std::string("Звезда\0", 13)) + Chunk("IART", std::string("Кино\0", 9))) +
+                 Wave(Chunk("LIST", "INFO" + Chunk("INAM", std::string("Звезда\0", 13)) +
+                                        Chunk("IART", std::string("Кино\0", 9))) +
                       Chunk("data", audio)),
                  "Звезда", "Кино"});
-    c.push_back({"RIFF INFO in an 8-bit page", Wave(Chunk("LIST", "INFO" + Chunk("INAM", std::string("\xC4\xEE\xEC\0", 4)))), "\xC4\xEE\xEC", "",
+    c.push_back({"RIFF INFO in an 8-bit page",
+                 Wave(Chunk("LIST", "INFO" + Chunk("INAM", std::string("\xC4\xEE\xEC\0", 4)))), "\xC4\xEE\xEC", "",
                  true});
     c.push_back({"RIFF: an odd chunk without its pad byte",
-                 Wave(Chunk("junk", "abc", false) + Chunk("LIST", "INFO" + Chunk("INAM", std::string("Odd\0", 4)))), "Odd", ""});
+                 Wave(Chunk("junk", "abc", false) + Chunk("LIST", "INFO" + Chunk("INAM", std::string("Odd\0", 4)))),
+                 "Odd", ""});
     c.push_back({"RIFF: an id3 chunk before INFO",
-                 Wave(Chunk("LIST", "INFO" + Chunk("INAM", std::string("Info\0", 5)) + Chunk("IART", std::string("Info artist\0", 12))) +
+                 Wave(Chunk("LIST", "INFO" + Chunk("INAM", std::string("Info\0", 5)) +
+                                        Chunk("IART", std::string("Info artist\0", 12))) +
                       Chunk("id3 ", Id3(3, Frame(3, "TIT2", std::string("\0Tagged", 7))))),
                  "Tagged", "Info artist"});
     {
-        const std::string comments = "\x03vorbis" + Comments({"title=" + std::string(300, 'O'), "ARTIST=One", "Artist=Two", "noequals"}) + "\x01";
+        const std::string comments =
+            "\x03vorbis" + Comments({"title=" + std::string(300, 'O'), "ARTIST=One", "Artist=Two", "noequals"}) +
+            "\x01";
         const std::vector<std::string> laced = Lace(comments);
         const std::vector<std::string> first(laced.begin(), laced.begin() + 1), rest(laced.begin() + 1, laced.end());
         c.push_back({"Ogg Vorbis, the comment packet over two pages",
-                     OggPage(2, 7, 0, {"\x01vorbis" + std::string(23, '\0')}) + OggPage(0, 7, 1, first) + OggPage(0, 99, 0, {"other"}) +
-                         OggPage(1, 7, 2, rest),
+                     OggPage(2, 7, 0, {"\x01vorbis" + std::string(23, '\0')}) + OggPage(0, 7, 1, first) +
+                         OggPage(0, 99, 0, {"other"}) + OggPage(1, 7, 2, rest),
                      std::string(300, 'O'), "One; Two"});
     }
-    c.push_back({"Ogg Opus", OggPage(2, 1, 0, {"OpusHead" + std::string(11, '\0')}) + OggPage(0, 1, 1, {"OpusTags" + Comments({"TITLE=Опус"})}),
+    c.push_back({"Ogg Opus",
+                 OggPage(2, 1, 0, {"OpusHead" + std::string(11, '\0')}) +
+                     OggPage(0, 1, 1, {"OpusTags" + Comments({"TITLE=Опус"})}),
                  "Опус", ""});
     {
         std::string bad = OggPage(2, 1, 0, {"\x01vorbis"}) + OggPage(0, 1, 1, {"\x03vorbis" + Comments({"TITLE=Bad"})});
         bad[bad.size() - 1] ^= 1;  // the CRC no longer matches
         c.push_back({"Ogg page with a wrong CRC", bad, "", ""});
     }
-    c.push_back({"ASF content description", Asf({AsfObject(kAsfOther, "xxxx"), ContentDescription("Калинка", "Хор")}), "Калинка", "Хор"});
-    c.push_back({"ASF child of size 0 ends the walk", Asf({Guid(kAsfOther) + Le64(0), ContentDescription("T", "A")}), "", ""});
+    c.push_back({"ASF content description", Asf({AsfObject(kAsfOther, "xxxx"), ContentDescription("Калинка", "Хор")}),
+                 "Калинка", "Хор"});
+    c.push_back(
+        {"ASF child of size 0 ends the walk", Asf({Guid(kAsfOther) + Le64(0), ContentDescription("T", "A")}), "", ""});
     return c;
 }
 
@@ -261,11 +293,12 @@ TEST(Tags, LengthsThatClaimTooMuchAreRefused) {
     const std::vector<std::string> hostile = {
         Id3(3, "TIT2" + Be32(0xFFFFFFFF) + std::string(2, '\0') + std::string("\0x", 2)),  // frame past the tag
         std::string("ID3\x04\x00\x00\x7F\x7F\x7F\x7F", 10) + audio,                        // tag past the file
-        Id3(3, Be32(0xFFFFFFF0) + std::string(6, '\0'), '\x40'),                           // extended header past the tag
+        Id3(3, Be32(0xFFFFFFF0) + std::string(6, '\0'), '\x40'),                           // extended header past tag
         Wave("LIST" + Le32(0xFFFFFFFF) + "INFO" + audio),                                  // LIST past the file
         "RIFF" + Le32(0xFFFFFFFF) + "WAVE" + "LIST" + Le32(0xFFFFFFFF) + "INFO" + "INAM" + Le32(0xFFFFFFFF),
         OggPage(2, 1, 0, {"\x01vorbis"}) + OggPage(0, 1, 1, {"\x03vorbis" + Le32(0xFFFFFFFF) + "v"}),
-        OggPage(2, 1, 0, {"\x01vorbis"}) + OggPage(0, 1, 1, {"\x03vorbis" + Le32(0) + Le32(0xFFFFFFFF) + Le32(5) + "a"}),
+        OggPage(2, 1, 0, {"\x01vorbis"}) +
+            OggPage(0, 1, 1, {"\x03vorbis" + Le32(0) + Le32(0xFFFFFFFF) + Le32(5) + "a"}),
         Asf({AsfObject(kAsfContent, Le16(0xFFFF) + Le16(0xFFFF) + Le16(0) + Le16(0) + Le16(0))}),
         Guid(kAsfHeader) + Le64(UINT64_MAX) + Le32(1) + "\x01\x02" + Guid(kAsfOther) + Le64(UINT64_MAX),
     };

@@ -49,7 +49,23 @@ constexpr int64_t kMinus0001Dec31 = 1 - 366 - 1;
 
 TableSpec TypesSpec() {
     TableSpec t;
-    t.fields = {{"Nom", 'I'}, {"Path", 'A', 40}, {"Added", 'D'}, {"At", 'T'}, {"Stamp", '@'}, {"Price", '$'}, {"Ratio", 'N'}, {"Fine", 'L'}, {"Exact", '#', 3}, {"Tiny", '#', 32}, {"Note", 'M', 40}, {"Pic", 'B', 16}, {"Raw", 'Y', 3}, {"Count", 'S'}, {"Auto", '+'}};
+    t.fields = {
+        {"Nom", 'I'},
+        {"Path", 'A', 40},
+        {"Added", 'D'},
+        {"At", 'T'},
+        {"Stamp", '@'},
+        {"Price", '$'},
+        {"Ratio", 'N'},
+        {"Fine", 'L'},
+        {"Exact", '#', 3},
+        {"Tiny", '#', 32},
+        {"Note", 'M', 40},
+        {"Pic", 'B', 16},
+        {"Raw", 'Y', 3},
+        {"Count", 'S'},
+        {"Auto", '+'},
+    };
     t.keyFields = 1;
     t.codePage = 1251;
     t.rows = {
