@@ -123,12 +123,23 @@ check_match "failed write: message" "$(cat "$E2E_WORK/err")" "^mkplaylist: canno
 check_eq "failed write: unchanged" "$(sum PL.DB PL.PX)" "$before"
 check_eq "failed write: no temporary files" "$(leftovers)" ""
 
-# Titles the table cannot take are errors that name them; --cut shortens long ones
-printf 'Caf\xC3\xA9 \xE2\x98\x83\n' >bad.tsv
-run --force bad.tsv
+# Titles the code page cannot hold are written with near forms and told; --strict makes them
+# errors, all named in one run; --cut shortens long titles
+printf 'Caf\xC3\xA9 \xE2\x98\x83\nКино\n\xE6\x97\xA5\xE6\x9C\xAC\n' >bad.tsv
+run --force --strict bad.tsv
 check_eq "unwritable title: exit code" "$rc" 4
-check_eq "unwritable title: message" "$err" "mkplaylist: the title \"Café ☃\" (bad.tsv, line 1) cannot be written in code page 1251: it has no \"é\""
+check_eq "unwritable title: message" "$err" "mkplaylist: 2 titles cannot be written:
+  the title \"Café ☃\" (bad.tsv, line 1) cannot be written in code page 1251: it has no \"é\"
+  the title \"日本\" (bad.tsv, line 3) cannot be written in code page 1251: it has no \"日\""
 check_eq "unwritable title: unchanged" "$(sum PL.DB PL.PX)" "$before"
+run --force -o near.db bad.tsv
+check_eq "near forms: exit code" "$rc" 0
+check_eq "near forms: rows" "$(rows near.db | cut -f2)" "Cafe ?
+Кино
+??"
+check_eq "near forms: warning" "$err" "mkplaylist: warning: titles code page 1251 cannot hold, written with the nearest characters it has (2):
+  \"Café ☃\" → \"Cafe ?\"
+  \"日本\" → \"??\""
 printf '%s\n' "$(printf 'x%.0s' $(seq 120))" >long.tsv
 run --force long.tsv
 check_eq "long title: exit code" "$rc" 4
