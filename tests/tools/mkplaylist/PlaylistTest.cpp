@@ -164,7 +164,8 @@ TEST(Titles, ArtistDashTitleElseTheFileName) {
     s.table = cp866.get();
     EXPECT_EQ(TitleOf(t, "a.mp3", s), "Кино - Звезда") << "866 has no em dash";
 
-    // 8-bit tag text: Latin-1 when the table can hold it, else the table's own page
+    // 8-bit tag text: in the page its words make sense in (the cases: TagsTest); with no other page
+    // than a Latin table's, Latin-1
     TagText legacy{"\xCA\xE8\xED\xEE", true};
     s.table = cp1251.get();
     EXPECT_EQ(DecodeTagText(legacy, s), "Кино");
