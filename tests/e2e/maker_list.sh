@@ -93,4 +93,12 @@ run --force 'lists\my.m3u8'
 check_eq "list: exit code (stderr: $err)" "$rc" 0
 check_eq "list: the table read back" "$(rows PL.DB)" "1	Свой заголовок	music\\01.mp3
 2	Ensemble — Песня о родине	music\\sub\\06.mp3"
+
+# Names 1251 cannot hold: the title with near forms, the path by its short name, both told
+tone "greek/Ελληνικά.mp3" -metadata title="Ελληνικά"
+run --force -o greek.db greek
+check_eq "greek: exit code (stderr: $err)" "$rc" 0
+check_match "greek: the short name stored" "$(rows greek.db)" $'^1\t\\?{8}\tgreek\\\\[^\\\\]{1,8}\\.MP3$'
+check_has "greek: the title told" "$err" "\"Ελληνικά\" → \"????????\""
+check_has "greek: the path told" "$err" "stored by their short names: \"greek\\Ελληνικά.mp3\" → "
 e2e_pass

@@ -71,6 +71,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.force = true;
         } else if (arg == "--cut") {
             o.cut = true;
+        } else if (arg == "--strict") {
+            o.strict = true;
         } else if (arg == "-o" || arg == "--output") {
             if (!takeValue("the table's name")) return false;
             o.output = value;
@@ -90,8 +92,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             error = "unknown option " + args[i];
             return false;
         }
-        if (inlineValue &&
-            (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--help" || arg == "--version")) {
+        if (inlineValue && (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--strict" || arg == "--help" ||
+                            arg == "--version")) {
             error = arg + " takes no value";
             return false;
         }
@@ -131,11 +133,15 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            page +
            ")\n"
            "      --input-codepage N  code page of text that does not name its own: 8-bit tags\n"
-           "                          (default: Latin-1 when the table's code page holds it, else\n"
-           "                          the table's), and lists and CSV files that are not UTF-8\n"
-           "                          (default: the system's ANSI code page, else the table's)\n"
+           "                          (default: Latin-1 or the table's code page, 1251 under a\n"
+           "                          Latin one, whichever reads as words of one script), and\n"
+           "                          lists and CSV files that are not UTF-8 (default: the\n"
+           "                          system's ANSI code page, else the table's)\n"
            "      --title-size N      length of the Track field in bytes, 1..255 (default: 100)\n"
            "      --cut               shorten titles longer than the Track field instead of failing\n"
+           "      --strict            fail on titles the code page cannot hold instead of writing\n"
+           "                          them with the nearest characters it has (e for \xC3\xA9, ? for\n"
+           "                          what has none)\n"
            "  -h, --help              this text\n"
            "      --version           the program's version\n"
            "\n"
@@ -143,15 +149,18 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "place, so a failure leaves the old table as it was. Files a list names on other\n"
            "machines or devices (\\\\server\\..., \\\\?\\..., \\??\\..., CON, NUL), and URLs, are kept as\n"
            "paths but never opened. What is left out or changed (a file whose name or tags\n"
-           "cannot be read, a folder through a link) is listed in warnings on stderr.\n"
+           "cannot be read, a folder through a link, a title written with near characters) is\n"
+           "listed in warnings on stderr. A path that does not fit the code page is stored by its\n"
+           "short name where the system has one.\n"
            "\n"
            "Exit codes:\n"
            "  0  the table was written\n"
            "  1  the table could not be written (no space, no access, ...); an old one is unchanged\n"
            "  2  wrong usage\n"
            "  3  the source cannot be read\n"
-           "  4  the source holds what the table cannot take: a title the code page cannot hold or\n"
-           "     longer than the field, a bad or repeated key, a malformed line, too many records\n"
+           "  4  the source holds what the table cannot take: a title longer than the field (or,\n"
+           "     with --strict, one the code page cannot hold), a bad or repeated key, a malformed\n"
+           "     line, too many records\n"
            "  5  the table exists and --force was not given\n"
            "  6  another program (the player, tabledump) has the table open, or another\n"
            "     mkplaylist is making it\n";

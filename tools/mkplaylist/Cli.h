@@ -13,6 +13,7 @@ struct Options {
     unsigned inputCodePage = 0;  // 0: none given
     int titleSize = 100;
     bool cut = false;
+    bool strict = false;  // a title the code page cannot hold is an error
     bool help = false;
     bool version = false;
 };

@@ -14,6 +14,11 @@ public:
     bool Encode(std::string_view utf8, std::string& out) const override {
         return textconv::FromUtf8(number(), SanitizeUtf8(utf8), out, textconv::Fit::kExact);
     }
+    std::string EncodeNearest(std::string_view utf8) const override {
+        std::string out;
+        textconv::FromUtf8(number(), SanitizeUtf8(utf8), out, textconv::Fit::kBestFit);
+        return out;
+    }
     std::string Decode(std::string_view bytes) const override {
         std::string out;
         textconv::ToUtf8(number(), bytes, out);

@@ -100,6 +100,10 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     if (o.inputCodePage && !(inputPage = OpenCodePage(o.inputCodePage, error)))
         return Fail({kExitUsage, "--input-codepage: " + error});
     if (!inputPage && ansi) ansiPage = OpenCodePage(ansi, error);
+    // 8-bit tags are Latin-1 or an old tagger's Cyrillic: under a Latin table page, the other
+    // reading is 1251
+    std::unique_ptr<CodePage> legacyPage;
+    if (tablePageNo == 1252 || tablePageNo == 28591) legacyPage = OpenCodePage(1251, error);
 
     std::error_code ec;
     const fs::path source = PathOf(o.source);
@@ -153,6 +157,8 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     s.tableFolder = folder;
     s.titleSize = o.titleSize;
     s.cut = o.cut;
+    s.strict = o.strict;
+    s.legacy = legacyPage.get();
     std::vector<Entry> entries;
     const Outcome gathered = GatherEntries(o.source, kind, s, entries, warnings);
     std::vector<PlaylistRecord> records;

@@ -20,6 +20,8 @@ public:
     unsigned number() const { return m_number; }
     // False when a character of the text has no form in the page (no near match is taken).
     virtual bool Encode(std::string_view utf8, std::string& out) const = 0;
+    // The system's near forms for what the page lacks (e -> e without its accent), '?' for the rest.
+    virtual std::string EncodeNearest(std::string_view utf8) const = 0;
     // Bytes the page does not define become U+FFFD.
     virtual std::string Decode(std::string_view bytes) const = 0;
 
@@ -32,6 +34,8 @@ private:
 std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error);
 // The system's ANSI code page; 0 where there is none.
 unsigned SystemAnsiCodePage();
+// The short (8.3) name of an existing file, whole path; empty where the system has none.
+std::string ShortPathName(const std::string& path);
 
 // Reads a whole file of at most `maxBytes`; false with `error` (exit code 3's reasons).
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error);

@@ -77,6 +77,7 @@ bool LockedByOthers(int fd) {
 }  // namespace
 
 unsigned SystemAnsiCodePage() { return 0; }
+std::string ShortPathName(const std::string&) { return {}; }
 
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error) {
     struct stat st {};

@@ -75,6 +75,20 @@ private:
 
 unsigned SystemAnsiCodePage() { return GetACP(); }
 
+std::string ShortPathName(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    std::wstring out(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetShortPathNameW(wide.c_str(), out.data(), static_cast<DWORD>(out.size()));
+        if (n == 0) return {};  // no such file, or the volume keeps no short names
+        if (n < out.size()) {
+            out.resize(n);
+            return Utf8(out);
+        }
+        out.resize(n);
+    }
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error) {
     FileSource f(path);
     if (!f.ok()) {

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "Sources.h"
+#include <textconv/TextConv.h>
+
 #include "Text.h"
 #include "toolcommon/OutsidePath.h"
 
@@ -80,6 +82,22 @@ std::string StoredPath(const fs::path& file, const Settings& s) {
         if (!rel.empty() && *rel.begin() != "..") return Utf8Of(rel);
     }
     return Utf8Of(abs);
+}
+
+// The file's stored path by its short name, where the system has one (else empty): relative
+// to the table's folder's short name when it lies below it.
+std::string StoredShortPath(const std::string& file, const Settings& s) {
+    std::error_code ec;
+    const std::string shortFile = ShortPathName(Utf8Of(fs::absolute(PathOf(file), ec)));
+    if (shortFile.empty()) return {};
+    const std::string shortBase =
+        ShortPathName(Utf8Of(fs::absolute(PathOf(s.tableFolder.empty() ? "." : s.tableFolder), ec)));
+    if (!shortBase.empty()) {
+        const fs::path rel =
+            PathOf(shortFile).lexically_normal().lexically_relative(PathOf(shortBase).lexically_normal());
+        if (!rel.empty() && *rel.begin() != "..") return Utf8Of(rel);
+    }
+    return shortFile;
 }
 
 std::string NameWithoutExtension(const std::string& name) {
@@ -175,19 +193,79 @@ Outcome ListAudioFiles(const std::string& folder, std::vector<std::string>& file
     return {};
 }
 
-std::string DecodeTagText(const TagText& t, const Settings& s) {
-    if (!t.legacy) return t.text;
-    if (s.input) return CleanText(s.input->Decode(t.text));
-    const std::string latin1 = CleanText(Latin1ToUtf8(t.text));
-    std::string ignored;
-    if (s.table->Encode(latin1, ignored)) return latin1;
-    return CleanText(s.table->Decode(t.text));
+namespace {
+
+// How unlikely a reading of 8-bit text is as words of a language: characters that are controls,
+// undefined or rare symbols, words that mix scripts, Latin words made mostly of accented letters
+// (what Cyrillic bytes look like in Latin-1).
+int Implausibility(std::string_view utf8) {
+    int score = 0, ascii = 0, latin = 0, cyrillic = 0, other = 0;
+    auto endWord = [&] {
+        if ((ascii || latin) && cyrillic) score += 4;
+        if (other && (ascii || latin || cyrillic)) score += 4;
+        if (latin >= 2 && latin > ascii) score += 2;
+        ascii = latin = cyrillic = other = 0;
+    };
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t c = 0;
+        const size_t n = textconv::Utf8Sequence(utf8, at, c);
+        at += n ? n : 1;
+        if (c < 0x80 && std::isalpha(static_cast<unsigned char>(c))) {
+            ++ascii;
+        } else if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) {
+            ++latin;
+        } else if (c >= 0x400 && c <= 0x52F) {
+            ++cyrillic;
+        } else if (c >= 0x370 && c <= 0x3FF) {
+            ++other;
+        } else {
+            endWord();
+            const bool punctuation = c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2010 && c <= 0x201F) ||
+                                     c == 0x2026 || c == 0x2116;
+            if (n == 0 || c == textconv::kReplacement || (c >= 0x80 && c < 0xA0)) score += 10;
+            else if (c >= 0xA0 && !punctuation) score += 2;
+        }
+    }
+    endWord();
+    return score;
 }
 
-std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s, bool* brokenTags) {
-    std::string title = DecodeTagText(tags.title, s), artist = DecodeTagText(tags.artist, s);
+// The page a file's 8-bit tag text (`evidence`) reads in; null: Latin-1.
+const CodePage* LegacyPage(std::string_view evidence, const Settings& s, bool* guessed) {
+    if (s.input) return s.input;
+    const CodePage* other = s.legacy ? s.legacy : s.table;
+    const std::string latin1 = Latin1ToUtf8(evidence), read = other->Decode(evidence);
+    if (latin1 == read) return nullptr;
+    const int a = Implausibility(latin1), b = Implausibility(read);
+    if (a != b) return a < b ? nullptr : other;
+    if (guessed) *guessed = true;
+    std::string ignored;
+    return s.table->Encode(latin1, ignored) ? nullptr : other;
+}
+
+std::string DecodeIn(const TagText& t, const CodePage* page) {
+    if (!t.legacy) return t.text;
+    return CleanText(page ? page->Decode(t.text) : Latin1ToUtf8(t.text));
+}
+
+}  // namespace
+
+std::string DecodeTagText(const TagText& t, const Settings& s, bool* guessed) {
+    return t.legacy ? DecodeIn(t, LegacyPage(t.text, s, guessed)) : t.text;
+}
+
+std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s, bool* brokenTags,
+                    bool* guessed) {
+    // one reading for the file: its title and artist were written by one tagger
+    std::string evidence;
+    for (const TagText* t : {&tags.title, &tags.artist})
+        if (t->legacy) evidence += t->text + " ";
+    bool unsure = false;
+    const CodePage* page = evidence.empty() ? nullptr : LegacyPage(evidence, s, &unsure);
+    std::string title = DecodeIn(tags.title, page), artist = DecodeIn(tags.artist, page);
     const bool broken = HasUndecodable(title) || HasUndecodable(artist);
     if (brokenTags) *brokenTags = broken;
+    if (guessed) *guessed = unsure && !broken && !title.empty();
     if (broken || title.empty()) return CleanText(NameWithoutExtension(fileName));
     if (artist.empty()) return title;
     std::string ignored;
@@ -206,6 +284,11 @@ const char* const kNotAFile = "list entries that are no regular file (a folder, 
 const char* const kDevice = "list entries naming a device or a system namespace, not opened";
 const char* const kNoTitle = "rows without a title or a file to name them, left out";
 const char* const kControls = "control characters taken out of the stored paths";
+const char* const kGuessed = "tags in 8-bit text that reads as well in two code pages, the code page guessed";
+
+std::string GuessedItem(const std::string& file, const std::string& title) {
+    return Printable(file) + ": " + Quoted(Printable(title));
+}
 
 // The path as stored: without control characters, which are told.
 std::string Stored(const std::string& path, Warnings& w) {
@@ -227,10 +310,11 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
                 continue;
             }
             const fs::path p = PathOf(f);
-            bool broken = false;
-            std::string title = TitleOf(TagsOf(f), Utf8Of(p.filename()), s, &broken);
+            bool broken = false, guessed = false;
+            std::string title = TitleOf(TagsOf(f), Utf8Of(p.filename()), s, &broken, &guessed);
             if (broken) w.Add(kBrokenTags, Printable(f));
-            out.push_back({std::move(title), Stored(StoredPath(p, s), w), std::nullopt, f});
+            if (guessed) w.Add(kGuessed, GuessedItem(f, title));
+            out.push_back({std::move(title), Stored(StoredPath(p, s), w), std::nullopt, f, f});
         }
         return {};
     }
@@ -257,14 +341,15 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
                 title.clear();
             }
             if (title.empty() && !loc.local.empty()) {
-                bool notAFile = false, broken = false;
+                bool notAFile = false, broken = false, guessed = false;
                 const Tags tags = TagsOf(loc.local, &notAFile);
                 if (notAFile) w.Add(kNotAFile, origin + ": " + Printable(loc.local));
-                title = TitleOf(tags, loc.name, s, &broken);
+                title = TitleOf(tags, loc.name, s, &broken, &guessed);
                 if (broken) w.Add(kBrokenTags, Printable(loc.local));
+                if (guessed) w.Add(kGuessed, GuessedItem(loc.local, title));
             }
             if (title.empty()) title = nameTitle;
-            out.push_back({title, Stored(loc.stored, w), std::nullopt, origin});
+            out.push_back({title, Stored(loc.stored, w), std::nullopt, origin, loc.local});
         }
         return {};
     }
@@ -281,7 +366,7 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
             continue;
         }
         if (broken) w.Add(kBrokenTitle, origin);
-        out.push_back({std::move(r.title), Stored(r.path, w), r.key, origin});
+        out.push_back({std::move(r.title), Stored(r.path, w), r.key, origin, {}});
     }
     return {};
 }
@@ -298,32 +383,44 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
                 return {kExitContent, "the key " + std::to_string(*entries[i].key) + " is given twice (" +
                                           entries[i - 1].origin + "; " + entries[i].origin + ")"};
     }
+    std::vector<std::string> errors;  // every title in error, so that one run names them all
     out.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         PlaylistRecord r;
         r.key = keyed ? *e.key : static_cast<int64_t>(i + 1);
-        if (!s.table->Encode(e.title, r.title)) {
+        const bool exact = s.table->Encode(e.title, r.title);
+        if (!exact && s.strict) {
             // name the first character that has no form in the page
             std::string one, ignored;
             for (size_t at = 0; at < e.title.size(); at += one.size()) {
                 one = e.title.substr(at, NextCharLength(e.title, at));
                 if (!s.table->Encode(one, ignored)) break;
             }
-            return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") cannot be written in " + page +
-                                      ": it has no " + Quoted(one)};
+            errors.push_back("the title " + Quoted(e.title) + " (" + e.origin + ") cannot be written in " + page +
+                             ": it has no " + Quoted(one));
+            continue;
         }
+        // the title in the page: exactly, or with near forms
+        auto encode = [&](std::string_view text, std::string& bytes) {
+            if (exact) return s.table->Encode(text, bytes);
+            bytes = s.table->EncodeNearest(text);
+            return true;
+        };
+        if (!exact) r.title = s.table->EncodeNearest(e.title);
         if (r.title.size() > static_cast<size_t>(s.titleSize)) {
-            if (!s.cut)
-                return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin + ") takes " +
-                                          std::to_string(r.title.size()) + " bytes in " + page +
-                                          ", the Track field holds " + std::to_string(s.titleSize) +
-                                          "; --cut shortens such titles, --title-size N (up to 255) widens the field"};
+            if (!s.cut) {
+                errors.push_back("the title " + Quoted(e.title) + " (" + e.origin + ") takes " +
+                                 std::to_string(r.title.size()) + " bytes in " + page + ", the Track field holds " +
+                                 std::to_string(s.titleSize) +
+                                 "; --cut shortens such titles, --title-size N (up to 255) widens the field");
+                continue;
+            }
             // the longest run of whole characters that fits
             std::string fitted, piece;
             for (size_t at = 0; at < e.title.size();) {
                 const size_t n = NextCharLength(e.title, at);
-                if (!s.table->Encode(e.title.substr(0, at + n), piece) ||
+                if (!encode(std::string_view(e.title).substr(0, at + n), piece) ||
                     piece.size() > static_cast<size_t>(s.titleSize))
                     break;
                 fitted = piece;
@@ -331,18 +428,38 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
             }
             r.title = fitted;
             while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
-            if (r.title.empty())
-                return {kExitContent, "the title " + Quoted(e.title) + " (" + e.origin +
-                                          ") cannot be cut to fit the Track field (" + std::to_string(s.titleSize) +
-                                          " bytes) in " + page +
-                                          ": its first character takes more; --title-size N widens the field"};
+            if (r.title.empty()) {
+                errors.push_back("the title " + Quoted(e.title) + " (" + e.origin +
+                                 ") cannot be cut to fit the Track field (" + std::to_string(s.titleSize) +
+                                 " bytes) in " + page +
+                                 ": its first character takes more; --title-size N widens the field");
+                continue;
+            }
         }
-        if (!e.path.empty() && (!s.table->Encode(e.path, r.path) || r.path.size() > static_cast<size_t>(kPathSize))) {
-            warnings.Add("paths that do not fit the Path field in " + page + ", their records have no path",
-                         Quoted(Printable(e.path)));
-            r.path.clear();
+        if (!exact)
+            warnings.Add("titles " + page + " cannot hold, written with the nearest characters it has",
+                         Quoted(Printable(e.title)) + " \xE2\x86\x92 " + Quoted(Printable(s.table->Decode(r.title))));
+        auto fits = [&](const std::string& path) {
+            return s.table->Encode(path, r.path) && r.path.size() <= static_cast<size_t>(kPathSize);
+        };
+        if (!e.path.empty() && !fits(e.path)) {
+            const std::string shortName = e.file.empty() ? std::string() : StoredShortPath(e.file, s);
+            if (!shortName.empty() && fits(shortName)) {
+                warnings.Add("paths that do not fit the Path field in " + page + ", stored by their short names",
+                             Quoted(Printable(e.path)) + " \xE2\x86\x92 " + Quoted(Printable(shortName)));
+            } else {
+                warnings.Add("paths that do not fit the Path field in " + page + ", their records have no path",
+                             Quoted(Printable(e.path)));
+                r.path.clear();
+            }
         }
         out.push_back(std::move(r));
+    }
+    if (errors.size() == 1) return {kExitContent, errors[0]};
+    if (!errors.empty()) {
+        std::string message = std::to_string(errors.size()) + " titles cannot be written:";
+        for (const std::string& e : errors) message += "\n  " + e;
+        return {kExitContent, message};
     }
     return {};
 }

@@ -43,16 +43,19 @@ struct Entry {
     std::string title;  // UTF-8
     std::string path;   // UTF-8; empty when there is none
     std::optional<int64_t> key;
-    std::string origin;  // where it came from, for messages
+    std::string origin;     // where it came from, for messages
+    std::string file = {};  // the local file it names, for its short name; empty when none
 };
 
 struct Settings {
-    const CodePage* table = nullptr;  // the table's code page
-    const CodePage* input = nullptr;  // 8-bit tag text that names no code page; null: the default
-    const CodePage* list = nullptr;   // lists and CSV files that are not UTF-8
-    std::string tableFolder;          // paths are stored relative to it when they lie below it
+    const CodePage* table = nullptr;   // the table's code page
+    const CodePage* input = nullptr;   // 8-bit tag text that names no code page; null: the default
+    const CodePage* list = nullptr;    // lists and CSV files that are not UTF-8
+    const CodePage* legacy = nullptr;  // 8-bit tags' other reading beside Latin-1; null: the table's page
+    std::string tableFolder;           // paths are stored relative to it when they lie below it
     int titleSize = 100;
     bool cut = false;
+    bool strict = false;  // a title the page cannot hold is an error, not written with near forms
 };
 
 // The audio files of a folder and its subfolders whose names match the player's patterns
@@ -69,10 +72,14 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
 // The title of a file: "Artist — Title" from its tags (the dash as " - " when the table's code
 // page has no em dash), the title alone without an artist, else the file name without its
 // extension. Tag text that could not be decoded is passed over (`brokenTags` is then set).
-std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s, bool* brokenTags = nullptr);
-// 8-bit tag text in the input code page when one is given; else Latin-1 when the table's page
-// holds all of it, else the table's own page (what old taggers wrote).
-std::string DecodeTagText(const TagText& t, const Settings& s);
+// A file's 8-bit tag text is read in one code page (see DecodeTagText; `guessed` as there).
+std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s, bool* brokenTags = nullptr,
+                    bool* guessed = nullptr);
+// 8-bit tag text in the input code page when one is given; else by evidence, in Latin-1 or in
+// the legacy page (the table's own, what old taggers wrote), whichever reads as words of one
+// script: "Caf\xE9" is Latin-1, a run of Cyrillic-range bytes is not. When both read as well,
+// `guessed` is set and the text is Latin-1 if the table's page holds it, else the legacy page's.
+std::string DecodeTagText(const TagText& t, const Settings& s, bool* guessed = nullptr);
 
 struct PlaylistRecord {
     int64_t key = 0;
@@ -80,9 +87,11 @@ struct PlaylistRecord {
 };
 
 // Keys (1..N in source order, or the source's own, sorted), titles and paths in the table's
-// code page. A title the page cannot hold, or longer than the field without `cut` (or with
-// `cut`, when not even its first character fits), is an error that names it; a path that does
-// not fit is left out with a warning.
+// code page. A title the page cannot hold is written with the page's near forms and listed in
+// a warning (with `strict`, it is an error). A title longer than the field without `cut` (or
+// with `cut`, when not even its first character fits) is an error; every title in error is
+// named in the one outcome. A path that does not fit is stored by its short name where the
+// system has one, else left out; either with a warning.
 Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<PlaylistRecord>& out,
                    Warnings& warnings);
 

@@ -29,12 +29,13 @@ struct Fit {
     Warnings warnings;
 };
 
-Fit FitIn(unsigned codePage, std::vector<Entry> entries, int titleSize = 100, bool cut = false) {
+Fit FitIn(unsigned codePage, std::vector<Entry> entries, int titleSize = 100, bool cut = false, bool strict = false) {
     const auto page = Page(codePage);
     Settings s;
     s.table = page.get();
     s.titleSize = titleSize;
     s.cut = cut;
+    s.strict = strict;
     Fit f;
     f.outcome = FitEntries(std::move(entries), s, f.records, f.warnings);
     return f;
@@ -62,12 +63,54 @@ TEST(Fit, AGivenKeyOrderIsSortedAndATwiceGivenKeyIsAnError) {
     EXPECT_EQ(f.outcome.message, "the key 4 is given twice (t.csv, line 1; t.csv, line 9)");
 }
 
-TEST(Fit, ATitleTheCodePageCannotHoldIsNamed) {
-    const Fit f = FitIn(1251, {{"ok", "", {}, "a"}, {"Caf\xC3\xA9 Кино", "", {}, "music/cafe.mp3"}});
+TEST(Fit, ATitleThePageCannotHoldIsWrittenWithNearFormsAndToldOrWithStrictNamed) {
+    struct Case {
+        unsigned page;
+        std::string title, written;  // written: empty when the page holds the title
+    };
+    const Case cases[] = {
+        {1251, "Кино — Кукушка", ""},
+        {1251, "Ελληνικά", "????????"},
+        {1251, "日本の歌", "????"},
+        {1251, "Café Olé", "Cafe Ole"},
+        {1251, "Ærø Straße", "AEro Strasse"},
+        {1251, "“Quoted” — ☃", "\x93Quoted\x94 \x97 ?"},
+        {1251, "Cafe\xCC\x81 combining", "Cafe combining"},
+        {1251, "Astral \xF0\x9F\x8E\xB5 note", "Astral ? note"},
+        {1252, "Café Olé", ""},
+        {1252, "Кино — Кукушка", "???? \x97 ???????"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title + " in " + std::to_string(c.page));
+        Fit f = FitIn(c.page, {{c.title, "", {}, "x.mp3"}});
+        ASSERT_TRUE(f.outcome) << f.outcome.message;
+        const auto told = f.warnings.Items("titles code page " + std::to_string(c.page) +
+                                           " cannot hold, written with the nearest characters it has");
+        if (c.written.empty()) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        EXPECT_EQ(f.records[0].title, c.written);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].substr(0, c.title.size() + 7), "\"" + c.title + "\" \xE2\x86\x92 ");
+        f = FitIn(c.page, {{c.title, "", {}, "x.mp3"}}, 100, false, true);
+        EXPECT_EQ(f.outcome.code, kExitContent);
+    }
+    // --strict names every such title, each by the first character the page lacks
+    const Fit f = FitIn(1251,
+                        {{"ok", "", {}, "a"},
+                         {"Caf\xC3\xA9 Кино", "", {}, "music/cafe.mp3"},
+                         {"日本", "", {}, "b.mp3"},
+                         {std::string(120, 'x'), "", {}, "long.mp3"}},
+                        100, false, true);
     EXPECT_EQ(f.outcome.code, kExitContent);
-    EXPECT_EQ(
-        f.outcome.message,
-        "the title \"Caf\xC3\xA9 Кино\" (music/cafe.mp3) cannot be written in code page 1251: it has no \"\xC3\xA9\"");
+    EXPECT_EQ(f.outcome.message.substr(0, f.outcome.message.find("; --cut")),
+              "3 titles cannot be written:\n"
+              "  the title \"Caf\xC3\xA9 Кино\" (music/cafe.mp3) cannot be written in code page 1251: it has no "
+              "\"\xC3\xA9\"\n"
+              "  the title \"日本\" (b.mp3) cannot be written in code page 1251: it has no \"日\"\n"
+              "  the title \"" +
+                  std::string(120, 'x') + "\" (long.mp3) takes 120 bytes in code page 1251, the Track field holds 100");
 }
 
 TEST(Fit, ALongTitleIsAnErrorUnlessCutAndIsCutAtACharacter) {
@@ -121,7 +164,8 @@ TEST(Titles, ArtistDashTitleElseTheFileName) {
     s.table = cp866.get();
     EXPECT_EQ(TitleOf(t, "a.mp3", s), "Кино - Звезда") << "866 has no em dash";
 
-    // 8-bit tag text: Latin-1 when the table can hold it, else the table's own page
+    // 8-bit tag text: in the page its words make sense in (the cases: TagsTest); with no other page
+    // than a Latin table's, Latin-1
     TagText legacy{"\xCA\xE8\xED\xEE", true};
     s.table = cp1251.get();
     EXPECT_EQ(DecodeTagText(legacy, s), "Кино");

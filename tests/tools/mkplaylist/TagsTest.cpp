@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform.h"
+#include "Playlist.h"
 #include "Tags.h"
 
 namespace {
@@ -306,6 +308,46 @@ TEST(Tags, LengthsThatClaimTooMuchAreRefused) {
         SCOPED_TRACE(i);
         const Tags t = Read(hostile[i]);
         EXPECT_TRUE(t.title.empty());
+    }
+}
+
+// 8-bit tag text is read by what it looks like, as ID3v1 and as ID3v2 text of encoding 0 alike:
+// Latin-1 words with accents, or a run of Cyrillic letters in 1251.
+TEST(Tags, EightBitTextIsReadInThePageItsWordsMakeSenseIn) {
+    std::string error;
+    const auto cp1251 = mkplaylist::OpenCodePage(1251, error), cp1252 = mkplaylist::OpenCodePage(1252, error);
+    struct Tagged {
+        std::string title, artist;  // bytes
+        const mkplaylist::CodePage* table;
+        const mkplaylist::CodePage* input;  // --input-codepage
+        std::string read;
+        bool guessed;
+    };
+    const Tagged cases[] = {
+        {"Caf\xE9 Ol\xE9", "", cp1251.get(), nullptr, "Café Olé", false},
+        {"J\xF3ga", "Bj\xF6rk", cp1251.get(), nullptr, "Björk — Jóga", false},
+        {"\xCA\xF3\xEA\xF3\xF8\xEA\xE0", "\xCA\xE8\xED\xEE", cp1251.get(), nullptr, "Кино — Кукушка", false},
+        {"\xCA\xE8\xED\xEE \x97 \xCA\xF3\xEA\xF3\xF8\xEA\xE0", "", cp1252.get(), nullptr, "Кино — Кукушка", false},
+        {"\xC5\xF1\xEB\xE8 \xF0\xE0\xE7", "", cp1252.get(), nullptr, "Если раз", false},
+        {"Caf\xE9 Ol\xE9", "", cp1252.get(), nullptr, "Café Olé", false},
+        {"\xE9", "", cp1251.get(), nullptr, "й", true},  // one letter: either reads as well
+        {"\xE9", "", cp1252.get(), nullptr, "é", true},
+        {"Caf\xE9", "", cp1251.get(), cp1251.get(), "Cafй", false},  // a given page is not second-guessed
+    };
+    for (const Tagged& c : cases) {
+        mkplaylist::Settings s;
+        s.table = c.table;
+        s.input = c.input;
+        if (c.table == cp1252.get()) s.legacy = cp1251.get();  // as the run sets it under a Latin page
+        const std::string v2 = Frame(3, "TIT2", '\0' + c.title) +
+                               (c.artist.empty() ? "" : Frame(3, "TPE1", '\0' + c.artist));
+        for (const std::string& file : {std::string(64, '\0') + Id3v1(c.title, c.artist), Id3(3, v2)}) {
+            SCOPED_TRACE(c.read + (file[0] == 'I' ? " from ID3v2" : " from ID3v1"));
+            bool broken = false, guessed = false;
+            EXPECT_EQ(mkplaylist::TitleOf(Read(file), "name.mp3", s, &broken, &guessed), c.read);
+            EXPECT_FALSE(broken);
+            EXPECT_EQ(guessed, c.guessed);
+        }
     }
 }
 

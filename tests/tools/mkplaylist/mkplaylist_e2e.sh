@@ -67,6 +67,35 @@ check_eq "866: first title" "$(rows cp866.db | head -1 | cut -f2)" "Кино - �
 check_eq "866: lower-case index name" "$(ls cp866.*)" "cp866.db
 cp866.px"
 
+# 8-bit tags, Latin-1 or 1251, are read in the page their words make sense in, as ID3v1 and as
+# ID3v2 text of encoding 0 alike
+# v1 FILE TITLE ARTIST: an ID3v1 tag at the end of FILE, the text as bytes
+v1() { LC_ALL=C printf 'TAG%-30s%-30s%64s\377' "$2" "$3" '' >>"$1"; }
+# v2 FILE TITLE: FILE with an ID3v2.3 tag before its audio, TIT2 in encoding 0
+v2() {
+  local n
+  n=$(LC_ALL=C; echo $((${#2} + 1)))
+  { printf 'ID3\3\0\0\0\0\0'"$(printf '\\%03o' $((n + 10)))"'TIT2\0\0\0'"$(printf '\\%03o' "$n")"'\0\0\0'
+    LC_ALL=C printf '%s' "$2"; cat "$1"; } >"$1.tagged" && mv "$1.tagged" "$1"
+}
+latin=$'Caf\xe9 Ol\xe9' kino=$'\xca\xe8\xed\xee' kukushka=$'\xca\xf3\xea\xf3\xf8\xea\xe0'
+for f in 1 2 3 4; do tone "eight/$f.mp3" -id3v2_version 0; done
+v1 eight/1.mp3 "$latin" ""
+v1 eight/2.mp3 "$kukushka" "$kino"
+v2 eight/3.mp3 "$latin"
+v2 eight/4.mp3 "$kino "$'\x97'" $kukushka"
+run -o eight.db eight
+check_eq "8-bit tags: exit code" "$rc" 0
+check_eq "8-bit tags: rows" "$(rows eight.db | cut -f2)" "Cafe Ole
+Кино — Кукушка
+Cafe Ole
+Кино — Кукушка"
+check_has "8-bit tags: Latin-1 read, written with near forms" "$err" "\"Café Olé\" → \"Cafe Ole\""
+run --codepage 1252 -o eight1252.db eight
+check_eq "8-bit tags under 1252: Latin-1 kept" "$(rows eight1252.db | cut -f2 | sed -n '1p;3p')" "Café Olé
+Café Olé"
+check_has "8-bit tags under 1252: 1251 read" "$err" "\"Кино — Кукушка\" → \"???? — ???????\""
+
 # KOI8-R (20866), a page iconv knows as KOI8-R, not CP20866
 run --codepage 20866 -o koi8.db music
 check_eq "20866: exit code" "$rc" 0 "$err"
@@ -123,12 +152,23 @@ check_match "failed write: message" "$(cat "$E2E_WORK/err")" "^mkplaylist: canno
 check_eq "failed write: unchanged" "$(sum PL.DB PL.PX)" "$before"
 check_eq "failed write: no temporary files" "$(leftovers)" ""
 
-# Titles the table cannot take are errors that name them; --cut shortens long ones
-printf 'Caf\xC3\xA9 \xE2\x98\x83\n' >bad.tsv
-run --force bad.tsv
+# Titles the code page cannot hold are written with near forms and told; --strict makes them
+# errors, all named in one run; --cut shortens long titles
+printf 'Caf\xC3\xA9 \xE2\x98\x83\nКино\n\xE6\x97\xA5\xE6\x9C\xAC\n' >bad.tsv
+run --force --strict bad.tsv
 check_eq "unwritable title: exit code" "$rc" 4
-check_eq "unwritable title: message" "$err" "mkplaylist: the title \"Café ☃\" (bad.tsv, line 1) cannot be written in code page 1251: it has no \"é\""
+check_eq "unwritable title: message" "$err" "mkplaylist: 2 titles cannot be written:
+  the title \"Café ☃\" (bad.tsv, line 1) cannot be written in code page 1251: it has no \"é\"
+  the title \"日本\" (bad.tsv, line 3) cannot be written in code page 1251: it has no \"日\""
 check_eq "unwritable title: unchanged" "$(sum PL.DB PL.PX)" "$before"
+run --force -o near.db bad.tsv
+check_eq "near forms: exit code" "$rc" 0
+check_eq "near forms: rows" "$(rows near.db | cut -f2)" "Cafe ?
+Кино
+??"
+check_eq "near forms: warning" "$err" "mkplaylist: warning: titles code page 1251 cannot hold, written with the nearest characters it has (2):
+  \"Café ☃\" → \"Cafe ?\"
+  \"日本\" → \"??\""
 printf '%s\n' "$(printf 'x%.0s' $(seq 120))" >long.tsv
 run --force long.tsv
 check_eq "long title: exit code" "$rc" 4
