@@ -23,7 +23,7 @@ fuzz() {
   local name=$1 time=$2 max_len=$3 include=$4
   shift 4
   if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-       -I"$root/dbengine/include" -I"$include" -I"$out/generated" "$@" -o "$out/fuzz_$name" >"$out/build-$name.log" 2>&1; then
+       -I"$root/dbengine/include" -I"$root/textconv/include" -I"$include" -I"$out/generated" "$@" -o "$out/fuzz_$name" >"$out/build-$name.log" 2>&1; then
     echo "fuzz: FAILED to build the $name target (see $out/build-$name.log)"
     exit 1
   fi
@@ -49,10 +49,13 @@ src=$root/dbengine/src
 mkdir -p "$out/generated/player"
 sed -e 's/@PROJECT_VERSION_MAJOR@/0/; s/@PROJECT_VERSION_MINOR@/0/; s/@PROJECT_VERSION_PATCH@/0/' \
     -e 's/@PROJECT_VERSION@/0.0.0/' "$root/cmake/version.h.in" >"$out/generated/player/version.h"
-sources=("$root/tests/fuzz/FuzzTable.cpp" "$src"/*.cpp)
+# both targets convert text through textconv, its POSIX half here
+textconv=("$root/textconv/src/TextConv.cpp" "$root/textconv/src/TextConv_posix.cpp")
+sources=("$root/tests/fuzz/FuzzTable.cpp" "$src"/*.cpp "${textconv[@]}")
 fuzz table "$seconds" 20000 "$src" "${sources[@]}"
 table_runs=${runs:-?}
 
 tools=$root/tools/mkplaylist
-fuzz tags "$tag_seconds" 70000 "$tools" "$root/tests/fuzz/FuzzTags.cpp" "$tools/Tags.cpp" "$tools/Text.cpp"
+fuzz tags "$tag_seconds" 70000 "$tools" "$root/tests/fuzz/FuzzTags.cpp" "$tools/Tags.cpp" "$tools/Text.cpp" \
+  "$tools/CodePage.cpp" "${textconv[@]}"
 echo "fuzz: ok, table ${table_runs} runs in ${seconds}s, tags ${runs:-?} runs in ${tag_seconds}s"
