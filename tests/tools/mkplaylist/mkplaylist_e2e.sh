@@ -131,13 +131,11 @@ check_eq "exists: message" "$err" "mkplaylist: PL.DB exists; --force replaces it
 check_eq "exists: unchanged" "$(sum PL.DB PL.PX)" "$before"
 
 # A table another program holds (the engine's shared lock while it reads) is left alone
-rm -f ready stop
-flock -s PL.DB -c 'touch ready; for _ in $(seq 600); do [ -e stop ] && exit 0; sleep 0.05; done' &
-holder=$!
-e2e_until 10 test -e ready || fail "the lock holder did not start"
+# (held on a descriptor of this shell: no process to start and stop)
+exec 8<PL.DB
+flock -s 8 || fail "the shared lock could not be taken"
 run --force music
-touch stop
-wait "$holder"
+exec 8<&-
 check_eq "held: exit code" "$rc" 6
 check_match "held: message" "$err" "PL.DB is open in another program"
 check_eq "held: unchanged" "$(sum PL.DB PL.PX)" "$before"
@@ -187,16 +185,13 @@ check_eq "empty: no records, no index" "$(ls PL.*):$(rows PL.DB)" "PL.DB:"
 # same exclusive flock): on an empty folder it makes no table of its own, with --force it
 # replaces nothing
 mkdir race
-rm -f ready stop
-flock -x race/PL.DB.lock -c 'touch ready; for _ in $(seq 600); do [ -e stop ] && exit 0; sleep 0.05; done' &
-holder=$!
-e2e_until 10 test -e ready || fail "the lock holder did not start"
+exec 9>race/PL.DB.lock
+flock -x 9 || fail "the writers' lock could not be taken"
 run -o race/PL.DB music
 check_eq "two makers: exit code" "$rc" 6
 check_eq "two makers: message" "$err" "mkplaylist: race/PL.DB is being made by another mkplaylist; run again when it has ended"
 check_eq "two makers: no table" "$(ls race)" "PL.DB.lock"
-touch stop
-wait "$holder"
+exec 9>&-
 run -o race/PL.DB music
 check_eq "after the other maker: exit code" "$rc" 0
 check_eq "after the other maker: the lock is gone with it" "$(ls race)" "PL.DB
