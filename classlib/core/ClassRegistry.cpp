@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/Exceptions.h"
 #include "core/Strings.h"
 
 namespace classreg {
@@ -32,4 +33,25 @@ const TPublishedTable::MethodEntry* TPublishedTable::FindMethod(std::string_view
     for (const auto& m : m_methods)
         if (SameText(m.name, name)) return &m;
     return nullptr;
+}
+
+const TPropertyTable::Entry* TPropertyTable::Find(std::string_view name) const {
+    for (const TPropertyTable* t = this; t; t = t->m_base)
+        for (const auto& e : t->m_entries)
+            if (SameText(e.name, name)) return &e;
+    return nullptr;
+}
+
+void SetStoredProperty(TComponent& target, std::string_view objectName, std::string_view name,
+                       const TValue& value) {
+    auto fail = [&](const std::string& why) {
+        throw EReadError("Error reading " + std::string(objectName) + "." + std::string(name) + ": " + why);
+    };
+    bool known = false;
+    try {
+        known = target.SetProperty(name, value);
+    } catch (const EPropertyError& e) {
+        fail(e.Message());
+    }
+    if (!known) fail("Property " + std::string(name) + " does not exist");
 }

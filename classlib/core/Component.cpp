@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ClassRegistry.h"
 #include "core/Exceptions.h"
 #include "core/Fixups.h"
 #include "core/Strings.h"
@@ -67,7 +68,17 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
     return nullptr;
 }
 
-bool TComponent::SetProperty(std::string_view, const TValue&) { return false; }
+bool TComponent::SetProperty(std::string_view name, const TValue& value) {
+    const TPropertyTable::Entry* entry = Properties()->Find(name);
+    if (!entry) return false;
+    entry->set(*this, value);
+    return true;
+}
+
+const TPropertyTable* TComponent::Properties() const {
+    static const TPropertyTable table = TPropertyTable::Of<TComponent>(nullptr);
+    return &table;
+}
 
 void TComponent::Loaded() { ClearState(csLoading); }
 

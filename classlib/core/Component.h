@@ -5,7 +5,7 @@
 //   public:
 //       explicit TFoo(TComponent* owner) : TComponent(owner) {}
 //       const char* ClassName() const override { return "TFoo"; }
-//       bool SetProperty(std::string_view name, const TValue& v) override;   // stored settings
+//       const TPropertyTable* Properties() const override;                 // stored settings
 //       void Loaded() override;                                            // call base first
 //       void Notification(TComponent* c, TOperation op) override;          // call base first
 //   };
@@ -14,9 +14,10 @@
 // - The constructor's owner takes ownership (it keeps a std::unique_ptr); `new TFoo(owner)` is
 //   the whole creation. Owned components are destroyed last-created first, before the owner's
 //   own base destructor runs.
-// - SetProperty returns false for a name the class does not know (the reader then fails);
-//   unknown names go to the base class. A reference property receives TValue::Component once
-//   the reference is resolved (or null when cleared).
+// - Properties() is the class's table of stored properties, chained to its base class's
+//   (ClassRegistry.h); SetProperty goes through it and returns false for a name no table has.
+//   A reference property receives TValue::Component once the reference is resolved (or null
+//   when cleared).
 // - A component that keeps a pointer to another one outside its own container calls
 //   other->FreeNotification(this) and clears the pointer in Notification(other, opRemove).
 //   Components of one owner all hear about each other's destruction through the owner.
@@ -47,6 +48,7 @@ enum TComponentStateFlag : unsigned {
 };
 
 class TPublishedTable;
+class TPropertyTable;
 
 class TComponent : public TObject {
 public:
@@ -72,8 +74,11 @@ public:
     void SetState(TComponentStateFlag f) { m_state |= f; }
     void ClearState(TComponentStateFlag f) { m_state &= ~f; }
 
-    // Stored settings. Name is handled by the reader, not here.
-    virtual bool SetProperty(std::string_view name, const TValue& value);
+    // Stored settings. Name is handled by the reader, not here. Sets the property through
+    // Properties(): false when no table has the name; EPropertyError for a value it does not take.
+    bool SetProperty(std::string_view name, const TValue& value);
+    // The stored properties of this class (TComponent's own table is empty).
+    virtual const TPropertyTable* Properties() const;
     // Called once the container and all references are in place; clears csLoading.
     virtual void Loaded();
     // Told of the insertion/removal of a component it may refer to. The default forwards

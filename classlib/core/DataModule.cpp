@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 
+#include "core/ClassRegistry.h"
 #include "core/Screen.h"
 
 TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {
@@ -14,10 +15,15 @@ TDataModule::~TDataModule() {
         Screen->RemoveDataModule(this);
 }
 
-bool TDataModule::SetProperty(std::string_view name, const TValue& value) {
-    // Design-time placement of the module; it has no effect at run time.
-    if (name == "Left" || name == "Top" || name == "Width" || name == "Height" ||
-        name == "HorizontalOffset" || name == "VerticalOffset")
-        return true;
-    return TComponent::SetProperty(name, value);
+// The module's place in the design view: it has no effect at run time.
+const TPropertyTable* TDataModule::Properties() const {
+    using Kind = TValue::Kind;
+    static const TPropertyTable table = TPropertyTable::Of<TDataModule>(TComponent::Properties())
+                                            .Unused("Left", Kind::Int)
+                                            .Unused("Top", Kind::Int)
+                                            .Unused("Width", Kind::Int)
+                                            .Unused("Height", Kind::Int)
+                                            .Unused("HorizontalOffset", Kind::Int)
+                                            .Unused("VerticalOffset", Kind::Int);
+    return &table;
 }

@@ -17,5 +17,5 @@ public:
     explicit TDataModule(TComponent* owner);
     ~TDataModule() override;
     const char* ClassName() const override { return "TDataModule"; }
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
 };

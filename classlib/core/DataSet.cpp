@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ClassRegistry.h"
 #include "core/DataLink.h"
 #include "core/DataSource.h"
 #include "core/Exceptions.h"
@@ -17,12 +18,10 @@ TDataSet::~TDataSet() {
         s->DataSetDestroying();
 }
 
-bool TDataSet::SetProperty(std::string_view name, const TValue& value) {
-    if (name == "Active") {
-        SetActive(value.AsBool());
-        return true;
-    }
-    return TComponent::SetProperty(name, value);
+const TPropertyTable* TDataSet::Properties() const {
+    static const TPropertyTable table =
+        TPropertyTable::Of<TDataSet>(TComponent::Properties()).Prop("Active", &TDataSet::SetActive);
+    return &table;
 }
 
 void TDataSet::SetActive(bool active) {

@@ -35,7 +35,7 @@ public:
     explicit TDataSet(TComponent* owner);
     ~TDataSet() override;
     const char* ClassName() const override { return "TDataSet"; }
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
 
     bool Active() const { return m_state != TDataSetState::dsInactive; }
     void SetActive(bool active);  // remembered only while loading

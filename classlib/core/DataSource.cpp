@@ -18,24 +18,12 @@ TDataSource::~TDataSource() {
         l->SetDataSource(nullptr);
 }
 
-bool TDataSource::SetProperty(std::string_view name, const TValue& value) {
-    if (name == "DataSet") {
-        TComponent* c = value.AsComponent();
-        auto* ds = dynamic_cast<TDataSet*>(c);
-        if (c && !ds)
-            return false;
-        SetDataSet(ds);
-        return true;
-    }
-    if (name == "Enabled") {
-        SetEnabled(value.AsBool());
-        return true;
-    }
-    if (name == "AutoEdit") {
-        SetAutoEdit(value.AsBool());
-        return true;
-    }
-    return TComponent::SetProperty(name, value);
+const TPropertyTable* TDataSource::Properties() const {
+    static const TPropertyTable table = TPropertyTable::Of<TDataSource>(TComponent::Properties())
+                                            .Prop("DataSet", &TDataSource::SetDataSet)
+                                            .Prop("Enabled", &TDataSource::SetEnabled)
+                                            .Prop("AutoEdit", &TDataSource::SetAutoEdit);
+    return &table;
 }
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {

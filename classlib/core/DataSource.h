@@ -14,7 +14,7 @@ public:
     explicit TDataSource(TComponent* owner);
     ~TDataSource() override;
     const char* ClassName() const override { return "TDataSource"; }
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
 
     TDataSet* DataSet() const { return m_dataSet; }
     void SetDataSet(TDataSet* dataSet);

@@ -234,13 +234,7 @@ void ApplyProperties(TComponent& target, TComponent& container, const Object& o,
             break;
         }
         }
-        bool known = false;
-        try {
-            known = target.SetProperty(p.name, value);
-        } catch (const EPropertyError& e) {
-            FailProperty(o, p, e.Message());
-        }
-        if (!known) FailProperty(o, p, "Property " + p.name + " does not exist");
+        SetStoredProperty(target, o.name, p.name, value);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ClassRegistry.h"
 #include "core/Component.h"
 #include "core/Screen.h"
 #include "core/Strings.h"
@@ -30,7 +31,7 @@ TComponent* Lookup(TComponent* container, const std::string& reference) {
 }
 
 void Apply(const Fixup& f, TComponent* target) {
-    f.instance->SetProperty(f.property, TValue::Component(target));
+    SetStoredProperty(*f.instance, f.instance->Name(), f.property, TValue::Component(target));
 }
 
 bool StillPending(const TComponent* instance) {

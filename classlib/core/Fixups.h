@@ -5,7 +5,8 @@
 // ("DataModule2.DataSource1") that is not found moves to the program-wide list, which is tried
 // again whenever another container has been read. Containers are looked up through Screen
 // (forms first, then data modules), names without regard to case. A resolved fixup is applied
-// as instance->SetProperty(property, TValue::Component(target)).
+// as the reader applies a value (SetStoredProperty): a property the instance lacks, or a target
+// of a class the property does not take, raises EReadError.
 #pragma once
 
 #include <string>

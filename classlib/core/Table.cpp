@@ -70,50 +70,24 @@ TTable::TTable(TComponent* owner) : TDataSet(owner) {}
 
 TTable::~TTable() { CloseForDestruction(); }
 
-bool TTable::SetProperty(std::string_view name, const TValue& value) {
-    if (name == "TableName") {
-        SetTableName(value.AsString());
-        return true;
-    }
-    if (name == "DatabaseName") {
-        SetDatabaseName(value.AsString());
-        return true;
-    }
-    if (name == "SessionName") {
-        SetSessionName(value.AsString());
-        return true;
-    }
-    if (name == "IndexName") {
-        SetIndexName(value.AsString());
-        return true;
-    }
-    if (name == "DefaultIndex") {
-        SetDefaultIndex(value.AsBool());
-        return true;
-    }
-    if (name == "ReadOnly") {
-        SetReadOnly(value.AsBool());
-        return true;
-    }
-    if (name == "Exclusive") {
-        SetExclusive(value.AsBool());
-        return true;
-    }
-    if (name == "TableType") {
-        const std::string& t = value.AsIdent();
-        if (t == "ttDefault")
-            SetTableType(TTableType::ttDefault);
-        else if (t == "ttParadox")
-            SetTableType(TTableType::ttParadox);
-        else if (t == "ttDBase")
-            SetTableType(TTableType::ttDBase);
-        else if (t == "ttASCII")
-            SetTableType(TTableType::ttASCII);
-        else
-            return false;
-        return true;
-    }
-    return TDataSet::SetProperty(name, value);
+// SessionName, IndexName and DefaultIndex are taken at the only values the table honours (the
+// default session, the default index), so a description that states them still loads.
+const TPropertyTable* TTable::Properties() const {
+    static const TIdentValue<TTableType> kTypes[] = {{"ttDefault", TTableType::ttDefault},
+                                                     {"ttParadox", TTableType::ttParadox},
+                                                     {"ttDBase", TTableType::ttDBase},
+                                                     {"ttASCII", TTableType::ttASCII}};
+    static const TPropertyTable table =
+        TPropertyTable::Of<TTable>(TDataSet::Properties())
+            .Prop("TableName", &TTable::SetTableName)
+            .Prop("DatabaseName", &TTable::SetDatabaseName)
+            .Prop("ReadOnly", &TTable::SetReadOnly)
+            .Prop("Exclusive", &TTable::SetExclusive)
+            .Custom("TableType", [](TTable& t, const TValue& v) { t.SetTableType(IdentValue(v, kTypes)); })
+            .Custom("SessionName", [](TTable&, const TValue& v) { if (!v.AsString().empty()) InvalidPropertyValue(); })
+            .Custom("IndexName", [](TTable&, const TValue& v) { if (!v.AsString().empty()) InvalidPropertyValue(); })
+            .Custom("DefaultIndex", [](TTable&, const TValue& v) { if (!v.AsBool()) InvalidPropertyValue(); });
+    return &table;
 }
 
 void TTable::CheckInactive() const {
@@ -126,10 +100,6 @@ void TTable::SetDatabaseName(std::string name) {
     CheckInactive();
     m_databaseName = std::move(name);
 }
-void TTable::SetSessionName(std::string name) {
-    CheckInactive();
-    m_sessionName = std::move(name);
-}
 void TTable::SetTableName(std::string name) {
     CheckInactive();
     m_tableName = std::move(name);
@@ -137,14 +107,6 @@ void TTable::SetTableName(std::string name) {
 void TTable::SetTableType(TTableType type) {
     CheckInactive();
     m_tableType = type;
-}
-void TTable::SetIndexName(std::string name) {
-    CheckInactive();
-    m_indexName = std::move(name);
-}
-void TTable::SetDefaultIndex(bool value) {
-    CheckInactive();
-    m_defaultIndex = value;
 }
 void TTable::SetReadOnly(bool value) {
     CheckInactive();

@@ -1,5 +1,6 @@
 // TTable: a data set over one table of the database engine. Stored settings: Active, TableName
-// (and the rest of the settings below, which the program leaves at their defaults).
+// (and the rest of the settings below, which the program leaves at their defaults); SessionName,
+// IndexName and DefaultIndex are taken only at their defaults, the one session and index it opens.
 // Opening starts the engine's default session on first use, opens the standard database for
 // the empty DatabaseName (the current directory) and the table on its default index.
 #pragma once
@@ -22,20 +23,14 @@ public:
     explicit TTable(TComponent* owner);
     ~TTable() override;
     const char* ClassName() const override { return "TTable"; }
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
 
     const std::string& DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(std::string name);
-    const std::string& SessionName() const { return m_sessionName; }
-    void SetSessionName(std::string name);
     const std::string& TableName() const { return m_tableName; }
     void SetTableName(std::string name);
     TTableType TableType() const { return m_tableType; }
     void SetTableType(TTableType type);
-    const std::string& IndexName() const { return m_indexName; }
-    void SetIndexName(std::string name);
-    bool DefaultIndex() const { return m_defaultIndex; }
-    void SetDefaultIndex(bool value);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool value);
     bool Exclusive() const { return m_exclusive; }
@@ -61,11 +56,8 @@ private:
     void CheckInactive() const;
 
     std::string m_databaseName;
-    std::string m_sessionName;
     std::string m_tableName;
     TTableType m_tableType = TTableType::ttDefault;
-    std::string m_indexName;
-    bool m_defaultIndex = true;
     bool m_readOnly = false;
     bool m_exclusive = false;
     bool m_openedReadOnly = false;

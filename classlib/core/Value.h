@@ -12,6 +12,9 @@ class TComponent;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+// The one error of a property given a value it does not take: EPropertyError "Invalid property value".
+[[noreturn]] void InvalidPropertyValue();
+
 class TValue {
 public:
     enum class Kind { Int,
@@ -32,7 +35,7 @@ public:
     static TValue Event(TNotifyEvent v) { return TValue(Kind::Event, std::move(v)); }
 
     Kind GetKind() const { return m_kind; }
-    // Each accessor raises EPropertyError("Invalid property value") on a value of another kind.
+    // Each accessor raises InvalidPropertyValue() on a value of another kind.
     std::int64_t AsInt() const;
     bool AsBool() const;
     const std::string& AsString() const;

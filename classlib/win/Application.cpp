@@ -2,7 +2,7 @@
 
 #include "core/Description.h"
 #include "core/Strings.h"
-#include "win/Control.h"
+#include "win/WinControl.h"
 #include "win/Form.h"
 #include "win/ModalScope.h"
 

@@ -52,14 +52,12 @@ LRESULT TButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     return TWinControl::WndProc(msg, wp, lp);
 }
 
-bool TButton::SetProperty(std::string_view name, const TValue& v) {
-    if (SameText(name, "OnClick")) {
-        OnClick = v.AsEvent();
-        return true;
-    }
-    if (SameText(name, "Default") || SameText(name, "Cancel")) {
-        // Not supported beyond the default (false): no button of ours is default or cancel.
-        return !v.AsBool();
-    }
-    return TWinControl::SetProperty(name, v);
+const TPropertyTable* TButton::Properties() const {
+    static const TPropertyTable table =
+        TPropertyTable::Of<TButton>(TWinControl::Properties())
+            .Custom("OnClick", [](TButton& b, const TValue& v) { b.OnClick = v.AsEvent(); })
+            // no button of ours is the default or the cancel button: only false is taken
+            .Custom("Default", [](TButton&, const TValue& v) { if (v.AsBool()) InvalidPropertyValue(); })
+            .Custom("Cancel", [](TButton&, const TValue& v) { if (v.AsBool()) InvalidPropertyValue(); });
+    return &table;
 }

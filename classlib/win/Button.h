@@ -2,7 +2,7 @@
 // Click() runs OnClick; Enter or Space on the focused button click it; arrows move the focus.
 #pragma once
 
-#include "win/Control.h"
+#include "win/WinControl.h"
 
 class TButton : public TWinControl {
 public:
@@ -12,7 +12,7 @@ public:
     TNotifyEvent OnClick;
     virtual void Click();
 
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
     bool DialogKey(WPARAM vk) override;
 
 protected:

@@ -53,21 +53,12 @@ void TDBLookupListBox::SetListSource(TDataSource* source) {
     Changed();
 }
 
-bool TDBLookupListBox::SetProperty(std::string_view name, const TValue& value) {
-    auto is = [name](std::string_view n) {
-        return name.size() == n.size() &&
-               std::equal(name.begin(), name.end(), n.begin(),
-                          [](char a, char b) { return (a | 0x20) == (b | 0x20); });
-    };
-    if (is("KeyField")) SetKeyField(value.AsString());
-    else if (is("ListField")) SetListField(value.AsString());
-    else if (is("ListSource")) {
-        TComponent* c = value.AsComponent();
-        auto* source = dynamic_cast<TDataSource*>(c);
-        if (c && !source) return false;
-        SetListSource(source);
-    } else return TWinControl::SetProperty(name, value);
-    return true;
+const TPropertyTable* TDBLookupListBox::Properties() const {
+    static const TPropertyTable table = TPropertyTable::Of<TDBLookupListBox>(TWinControl::Properties())
+                                            .Prop("KeyField", &TDBLookupListBox::SetKeyField)
+                                            .Prop("ListField", &TDBLookupListBox::SetListField)
+                                            .Prop("ListSource", &TDBLookupListBox::SetListSource);
+    return &table;
 }
 
 void TDBLookupListBox::Notification(TComponent* component, TOperation operation) {

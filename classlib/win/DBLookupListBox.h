@@ -14,7 +14,7 @@
 #include "core/LookupListLink.h"
 #include "core/LookupListModel.h"
 #include "win/Accessible.h"
-#include "win/Control.h"
+#include "win/WinControl.h"
 
 class TDataSource;
 
@@ -39,7 +39,7 @@ public:
     // Milliseconds for the type-ahead pause (tests replace it).
     void SetClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
 
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
     void Notification(TComponent* component, TOperation operation) override;
     void SetBounds(int left, int top, int width, int height) override;
     UINT WantKeys() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }

@@ -1,7 +1,10 @@
 #include "win/Form.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "core/ClassRegistry.h"
+#include "core/ControlLayout.h"
 #include "core/Exceptions.h"
 #include "core/Screen.h"
 #include "core/ScrollMath.h"
@@ -91,18 +94,20 @@ void TForm::SetActiveControl(TWinControl* c) {
 
 void TForm::FocusChanged(TWinControl* c) { m_activeControl = c; }
 
-void TForm::SelectNext(TWinControl* current, bool forward) {
+std::vector<TWinControl*> TForm::TabStops() const {
     std::vector<TWinControl*> all, stops;
     GetTabOrderList(all);
     for (TWinControl* w : all)
         if (w->TabStop() && w->CanFocus()) stops.push_back(w);
-    if (stops.empty()) return;
+    return stops;
+}
+
+void TForm::SelectNext(TWinControl* current, bool forward) {
+    std::vector<TWinControl*> stops = TabStops();
     auto it = std::find(stops.begin(), stops.end(), current);
-    size_t n = stops.size(), i;
-    if (it == stops.end()) i = forward ? 0 : n - 1;
-    else i = forward ? (static_cast<size_t>(it - stops.begin()) + 1) % n
-                     : (static_cast<size_t>(it - stops.begin()) + n - 1) % n;
-    SetActiveControl(stops[i]);
+    std::optional<size_t> at;
+    if (it != stops.end()) at = static_cast<size_t>(it - stops.begin());
+    if (std::optional<size_t> next = layout::NextTabStop(stops.size(), at, forward)) SetActiveControl(stops[*next]);
 }
 
 void TForm::BoundsChanged() {
@@ -111,116 +116,6 @@ void TForm::BoundsChanged() {
 }
 
 void TForm::FontChanged() { TWinControl::FontChanged(); }
-
-//--- scrolling
-
-void TForm::UpdateScrollBars() { ApplyScroll(m_horz.m_position, m_vert.m_position); }
-
-// Recomputes the extents from the controls (in unscrolled content), decides both bars and
-// moves the unaligned controls by the change of position; aligned ones follow in AlignControls.
-void TForm::ApplyScroll(int wantX, int wantY) {
-    if (!HandleAllocated() || m_updatingBars) return;
-    m_updatingBars = true;
-    int oldX = m_horz.m_position, oldY = m_vert.m_position;
-    std::vector<scroll::ControlBox> boxes;
-    for (TControl* c : m_controls) {
-        if (!c->Visible()) continue;
-        unsigned a = c->Anchors();
-        bool h = c->Align() == alLeft || (c->Align() == alNone && (a & akLeft) && !(a & akRight));
-        bool v = c->Align() == alTop || (c->Align() == alNone && (a & akTop) && !(a & akBottom));
-        boxes.push_back({c->Left() + oldX, c->Top() + oldY, c->Width(), c->Height(), h, v});
-    }
-    int extW = m_autoScroll ? scroll::ExtentW(boxes) + (boxes.empty() ? 0 : m_horz.m_margin) : 0;
-    int extH = m_autoScroll ? scroll::ExtentH(boxes) + (boxes.empty() ? 0 : m_vert.m_margin) : 0;
-    RECT cr;
-    GetClientRect(Handle(), &cr);
-    LONG style = GetWindowLongA(Handle(), GWL_STYLE);
-    int cxv = GetSystemMetrics(SM_CXVSCROLL), cyh = GetSystemMetrics(SM_CYHSCROLL);
-    int w0 = cr.right + ((style & WS_VSCROLL) ? cxv : 0);
-    int h0 = cr.bottom + ((style & WS_HSCROLL) ? cyh : 0);
-    if (IsIconic(Handle())) {
-        m_updatingBars = false;
-        return;
-    }
-    scroll::Bars b = scroll::Compute(w0, h0, extW, extH, wantX, wantY, cxv, cyh);
-    m_horz.m_range = extW;
-    m_vert.m_range = extH;
-    m_horz.m_visible = b.horz.visible;
-    m_vert.m_visible = b.vert.visible;
-    m_horz.m_position = b.horz.pos;
-    m_vert.m_position = b.vert.pos;
-    auto setBar = [&](int bar, const scroll::Axis& axis) {
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_ALL;
-        if (axis.visible) {
-            si.nMax = axis.range - 1;
-            si.nPage = static_cast<UINT>(axis.page);
-            si.nPos = axis.pos;
-        }
-        SetScrollInfo(Handle(), bar, &si, TRUE);
-        ShowScrollBar(Handle(), bar, axis.visible);
-    };
-    try {
-        setBar(SB_HORZ, b.horz);
-        setBar(SB_VERT, b.vert);
-        int dx = b.horz.pos - oldX, dy = b.vert.pos - oldY;
-        if (dx || dy)
-            for (TControl* c : std::vector<TControl*>(m_controls))
-                if (c->Align() == alNone) c->SetBounds(c->Left() - dx, c->Top() - dy, c->Width(), c->Height());
-    } catch (...) {
-        m_updatingBars = false;
-        throw;
-    }
-    m_updatingBars = false;
-}
-
-void TForm::ScrollTo(int x, int y) {
-    ApplyScroll(x, y);
-    Realign();
-}
-
-void TForm::Scroll(int bar, WORD code) {
-    TControlScrollBar& sb = bar == SB_HORZ ? m_horz : m_vert;
-    RECT cr;
-    GetClientRect(Handle(), &cr);
-    int page = bar == SB_HORZ ? cr.right : cr.bottom;
-    int pos = sb.m_position;
-    switch (code) {
-    case SB_LINEUP: pos -= sb.m_increment; break;
-    case SB_LINEDOWN: pos += sb.m_increment; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = sb.m_range; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        // Without tracking the content moves only when the thumb is released.
-        if (code == SB_THUMBTRACK && !sb.m_tracking) return;
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_TRACKPOS;
-        GetScrollInfo(Handle(), bar, &si);
-        pos = si.nTrackPos;
-        break;
-    }
-    default: return;
-    }
-    if (bar == SB_HORZ) ScrollTo(pos, m_vert.m_position);
-    else ScrollTo(m_horz.m_position, pos);
-}
-
-RECT TForm::AlignArea() {
-    RECT cr{0, 0, 0, 0};
-    if (HandleAllocated()) GetClientRect(Handle(), &cr);
-    int x = m_horz.m_position, y = m_vert.m_position;
-    return RECT{-x, -y, -x + std::max<int>(cr.right, m_horz.m_range), -y + std::max<int>(cr.bottom, m_vert.m_range)};
-}
-
-void TForm::AlignControls(RECT) {
-    UpdateScrollBars();
-    TWinControl::AlignControls(AlignArea());
-}
 
 //--- messages
 
@@ -239,13 +134,8 @@ LRESULT TForm::WmActivate(WPARAM wp, LPARAM lp) {
         m_activatedOnce = true;
         TWinControl* target = (m_activeControl && m_activeControl->CanFocus()) ? m_activeControl : nullptr;
         if (!target) {
-            std::vector<TWinControl*> all;
-            GetTabOrderList(all);
-            for (TWinControl* w : all)
-                if (w->TabStop() && w->CanFocus()) {
-                    target = w;
-                    break;
-                }
+            std::vector<TWinControl*> stops = TabStops();
+            if (!stops.empty()) target = stops.front();
         }
         if (target) {
             m_activeControl = target;
@@ -323,9 +213,9 @@ void TForm::Notification(TComponent* c, TOperation op) {
 
 //--- loading and scaling
 
-namespace {
-TBorderStyle BorderStyleFrom(const std::string& s) {
-    static const std::pair<const char*, TBorderStyle> k[] = {
+const TPropertyTable* TForm::Properties() const {
+    static constexpr auto Int = [](const TValue& v) { return static_cast<int>(v.AsInt()); };
+    static const TIdentValue<TBorderStyle> kBorderStyles[] = {
         {"bsNone", bsNone},
         {"bsSingle", bsSingle},
         {"bsSizeable", bsSizeable},
@@ -333,61 +223,33 @@ TBorderStyle BorderStyleFrom(const std::string& s) {
         {"bsToolWindow", bsToolWindow},
         {"bsSizeToolWin", bsSizeToolWin},
     };
-    for (const auto& [n, v] : k)
-        if (SameText(n, s)) return v;
-    throw EPropertyError("Invalid property value");
-}
-TPosition PositionFrom(const std::string& s) {
-    static const std::pair<const char*, TPosition> k[] = {{"poDesigned", poDesigned},
-                                                          {"poDefault", poDefault},
-                                                          {"poDefaultPosOnly", poDefaultPosOnly},
-                                                          {"poDefaultSizeOnly", poDefaultSizeOnly},
-                                                          {"poScreenCenter", poScreenCenter}};
-    for (const auto& [n, v] : k)
-        if (SameText(n, s)) return v;
-    throw EPropertyError("Invalid property value");
-}
-}  // namespace
-
-bool TForm::SetProperty(std::string_view name, const TValue& v) {
-    auto bar = [&](TControlScrollBar& sb, std::string_view field) {
-        if (SameText(field, "Increment")) sb.SetIncrement(static_cast<int>(v.AsInt()));
-        else if (SameText(field, "Margin")) sb.SetMargin(static_cast<int>(v.AsInt()));
-        else if (SameText(field, "Tracking")) sb.SetTracking(v.AsBool());
-        else return false;
-        return true;
-    };
-    if (SameText(name, "PixelsPerInch")) m_pixelsPerInch = static_cast<int>(v.AsInt());
-    else if (SameText(name, "TextHeight")) m_textHeight = static_cast<int>(v.AsInt());
-    else if (SameText(name, "AutoScroll")) m_autoScroll = v.AsBool();
-    else if (SameText(name, "Scaled")) m_scaled = v.AsBool();
-    else if (SameText(name, "KeyPreview")) m_keyPreview = v.AsBool();
-    else if (SameText(name, "BorderStyle")) m_borderStyle = BorderStyleFrom(v.AsIdent());
-    else if (SameText(name, "Position")) m_position = PositionFrom(v.AsIdent());
-    else if (SameText(name, "WindowState")) {
-        const std::string& s = v.AsIdent();
-        if (SameText(s, "wsNormal")) SetWindowState(wsNormal);
-        else if (SameText(s, "wsMinimized")) SetWindowState(wsMinimized);
-        else if (SameText(s, "wsMaximized")) SetWindowState(wsMaximized);
-        else throw EPropertyError("Invalid property value");
-    } else if (SameText(name, "BorderIcons")) {
-        unsigned icons = 0;
-        for (const std::string& s : v.AsSet()) {
-            if (SameText(s, "biSystemMenu")) icons |= biSystemMenu;
-            else if (SameText(s, "biMinimize")) icons |= biMinimize;
-            else if (SameText(s, "biMaximize")) icons |= biMaximize;
-            else if (SameText(s, "biHelp")) icons |= biHelp;
-            else throw EPropertyError("Invalid property value");
-        }
-        m_borderIcons = icons;
-    } else if (name.substr(0, 14) == "HorzScrollBar.") {
-        return bar(m_horz, name.substr(14));
-    } else if (name.substr(0, 14) == "VertScrollBar.") {
-        return bar(m_vert, name.substr(14));
-    } else {
-        return TWinControl::SetProperty(name, v);
-    }
-    return true;
+    static const TIdentValue<TPosition> kPositions[] = {{"poDesigned", poDesigned},
+                                                        {"poDefault", poDefault},
+                                                        {"poDefaultPosOnly", poDefaultPosOnly},
+                                                        {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                                        {"poScreenCenter", poScreenCenter}};
+    static const TIdentValue<TWindowState> kStates[] = {
+        {"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}};
+    static const TIdentValue<unsigned> kIcons[] = {
+        {"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}};
+    static const TPropertyTable table =
+        TPropertyTable::Of<TForm>(TWinControl::Properties())
+            .Custom("PixelsPerInch", [](TForm& f, const TValue& v) { f.m_pixelsPerInch = Int(v); })
+            .Custom("TextHeight", [](TForm& f, const TValue& v) { f.m_textHeight = Int(v); })
+            .Prop("AutoScroll", &TForm::SetAutoScroll)
+            .Custom("Scaled", [](TForm& f, const TValue& v) { f.m_scaled = v.AsBool(); })
+            .Custom("KeyPreview", [](TForm& f, const TValue& v) { f.m_keyPreview = v.AsBool(); })
+            .Custom("BorderStyle", [](TForm& f, const TValue& v) { f.m_borderStyle = IdentValue(v, kBorderStyles); })
+            .Custom("Position", [](TForm& f, const TValue& v) { f.m_position = IdentValue(v, kPositions); })
+            .Custom("WindowState", [](TForm& f, const TValue& v) { f.SetWindowState(IdentValue(v, kStates)); })
+            .Custom("BorderIcons", [](TForm& f, const TValue& v) { f.m_borderIcons = SetValue(v, kIcons); })
+            .Custom("HorzScrollBar.Increment", [](TForm& f, const TValue& v) { f.m_horz.SetIncrement(Int(v)); })
+            .Custom("HorzScrollBar.Margin", [](TForm& f, const TValue& v) { f.m_horz.SetMargin(Int(v)); })
+            .Custom("HorzScrollBar.Tracking", [](TForm& f, const TValue& v) { f.m_horz.SetTracking(v.AsBool()); })
+            .Custom("VertScrollBar.Increment", [](TForm& f, const TValue& v) { f.m_vert.SetIncrement(Int(v)); })
+            .Custom("VertScrollBar.Margin", [](TForm& f, const TValue& v) { f.m_vert.SetMargin(Int(v)); })
+            .Custom("VertScrollBar.Tracking", [](TForm& f, const TValue& v) { f.m_vert.SetTracking(v.AsBool()); });
+    return &table;
 }
 
 void TForm::DescriptionRead() {

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/ClassRegistry.h"
-#include "win/Control.h"
+#include "win/WinControl.h"
 
 enum TWindowState { wsNormal,
                     wsMinimized,
@@ -93,7 +93,7 @@ public:
     // Recomputes the extents and the scroll bars from the current client size.
     void UpdateScrollBars();
 
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
     void DescriptionRead() override;  // density scaling
     void Loaded() override;
     void Notification(TComponent* c, TOperation op) override;
@@ -115,6 +115,7 @@ private:
     void Scroll(int bar, WORD code);
     LRESULT WmActivate(WPARAM wp, LPARAM lp);
     TWinControl* FocusedControl() const;
+    std::vector<TWinControl*> TabStops() const;  // focusable tab stops in tab order
     TWindowState m_windowState = wsNormal;
     TWinControl* m_activeControl = nullptr;
     bool m_activatedOnce = false;

@@ -19,18 +19,19 @@ const char* const kButtonNames[kPlayerButtonCount] = {"btPlay", "btPause", "btSt
                                                       "btNext", "btPrev", "btStep",
                                                       "btBack", "btRecord", "btEject"};
 
-TButtonSet ButtonSetFrom(const TValue& value) {
-    TButtonSet set;
-    for (const std::string& ident : value.AsSet()) {
-        bool known = false;
-        for (int i = 0; i < kPlayerButtonCount; ++i)
-            if (SameText(ident, kButtonNames[i])) {
-                set.Include(static_cast<TMPBtnType>(i));
-                known = true;
-            }
-        if (!known) throw EPropertyError("Invalid property value");
-    }
-    return set;
+TButtonSet ButtonSetValue(const TValue& value) {
+    static const TIdentValue<unsigned> kButtons[] = {
+        {kButtonNames[btPlay], 1u << btPlay},
+        {kButtonNames[btPause], 1u << btPause},
+        {kButtonNames[btStop], 1u << btStop},
+        {kButtonNames[btNext], 1u << btNext},
+        {kButtonNames[btPrev], 1u << btPrev},
+        {kButtonNames[btStep], 1u << btStep},
+        {kButtonNames[btBack], 1u << btBack},
+        {kButtonNames[btRecord], 1u << btRecord},
+        {kButtonNames[btEject], 1u << btEject},
+    };
+    return TButtonSet::FromBits(SetValue(value, kButtons));
 }
 }  // namespace
 
@@ -69,19 +70,23 @@ void TMediaPlayer::SetBounds(int left, int top, int width, int height) {
     TWinControl::SetBounds(left, top, size.width, size.height);
 }
 
-bool TMediaPlayer::SetProperty(std::string_view name, const TValue& value) {
-    if (SameText(name, "FileName")) SetFileName(value.AsString());
-    else if (SameText(name, "AutoOpen")) SetAutoOpen(value.AsBool());
-    else if (SameText(name, "AutoEnable")) SetAutoEnable(value.AsBool());
-    else if (SameText(name, "AutoRewind")) SetAutoRewind(value.AsBool());
-    else if (SameText(name, "Shareable")) SetShareable(value.AsBool());
-    else if (SameText(name, "VisibleButtons")) SetVisibleButtons(ButtonSetFrom(value));
-    else if (SameText(name, "EnabledButtons")) SetEnabledButtons(ButtonSetFrom(value));
-    else if (SameText(name, "ColoredButtons")) SetColoredButtons(ButtonSetFrom(value));
-    else if (SameText(name, "DeviceType")) {
-        if (!SameText(value.AsIdent(), "dtAutoSelect")) throw EPropertyError("Invalid property value");
-    } else return TWinControl::SetProperty(name, value);
-    return true;
+const TPropertyTable* TMediaPlayer::Properties() const {
+    using P = TMediaPlayer;
+    static const TPropertyTable table =
+        TPropertyTable::Of<P>(TWinControl::Properties())
+            .Prop("FileName", &P::SetFileName)
+            .Prop("AutoOpen", &P::SetAutoOpen)
+            .Prop("AutoEnable", &P::SetAutoEnable)
+            .Prop("AutoRewind", &P::SetAutoRewind)
+            .Prop("Shareable", &P::SetShareable)
+            .Custom("VisibleButtons", [](P& p, const TValue& v) { p.SetVisibleButtons(ButtonSetValue(v)); })
+            .Custom("EnabledButtons", [](P& p, const TValue& v) { p.SetEnabledButtons(ButtonSetValue(v)); })
+            .Custom("ColoredButtons", [](P& p, const TValue& v) { p.SetColoredButtons(ButtonSetValue(v)); })
+            // the system picks the device from the file; naming a type is not supported
+            .Custom("DeviceType", [](P&, const TValue& v) {
+                if (!SameText(v.AsIdent(), "dtAutoSelect")) InvalidPropertyValue();
+            });
+    return &table;
 }
 
 void TMediaPlayer::Loaded() {

@@ -9,7 +9,7 @@
 
 #include "core/PlayerLogic.h"
 #include "win/Accessible.h"
-#include "win/Control.h"
+#include "win/WinControl.h"
 #include "win/MciDevice.h"
 
 enum TMPDeviceTypes { dtAutoSelect };
@@ -67,7 +67,7 @@ public:
     void StartRecording();
     void Eject();
 
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
     void SetBounds(int left, int top, int width, int height) override;
     void Loaded() override;
     UINT WantKeys() const override { return DLGC_WANTARROWS; }

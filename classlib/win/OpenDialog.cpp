@@ -2,7 +2,9 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <textconv/TextConv.h>
 
@@ -85,31 +87,31 @@ DWORD TOpenDialog::SystemFlags() const {
     return flags;
 }
 
-bool TOpenDialog::SetProperty(std::string_view name, const TValue& value) {
-    if (SameText(name, "Filter")) m_filter = value.AsString();
-    else if (SameText(name, "FilterIndex")) m_filterIndex = static_cast<int>(value.AsInt());
-    else if (SameText(name, "FileName")) m_fileName = value.AsString();
-    else if (SameText(name, "Title")) m_title = value.AsString();
-    else if (SameText(name, "InitialDir")) m_initialDir = value.AsString();
-    else if (SameText(name, "DefaultExt")) m_defaultExt = value.AsString();
-    else if (SameText(name, "Options")) {
-        unsigned options = 0;
-        for (const std::string& ident : value.AsSet()) {
-            bool known = false;
-            for (const OptionName& o : kOptions)
-                if (SameText(ident, o.name)) {
-                    options |= o.option;
-                    known = true;
-                }
-            if (!known) throw EPropertyError("Invalid property value");
-        }
-        m_options = options;
-    }
-    // A dialog has no place on the window; the design view's position is kept nowhere.
-    else if (SameText(name, "Left") || SameText(name, "Top"))
-        value.AsInt();
-    else return TComponent::SetProperty(name, value);
-    return true;
+const TPropertyTable* TOpenDialog::Properties() const {
+    using D = TOpenDialog;
+    static const TPropertyTable table =
+        TPropertyTable::Of<D>(TComponent::Properties())
+            .Prop("Filter", &D::SetFilter)
+            .Prop("FilterIndex", &D::SetFilterIndex)
+            .Prop("FileName", &D::SetFileName)
+            .Prop("Title", &D::SetTitle)
+            .Prop("InitialDir", &D::SetInitialDir)
+            .Prop("DefaultExt", &D::SetDefaultExt)
+            .Custom("Options",
+                    [](D& d, const TValue& v) {
+                        unsigned options = 0;
+                        for (const std::string& ident : v.AsSet()) {
+                            auto o = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                                  [&](const OptionName& n) { return SameText(n.name, ident); });
+                            if (o == std::end(kOptions)) InvalidPropertyValue();
+                            options |= o->option;
+                        }
+                        d.SetOptions(options);
+                    })
+            // A dialog has no place on the window; the design view's position is kept nowhere.
+            .Unused("Left", TValue::Kind::Int)
+            .Unused("Top", TValue::Kind::Int);
+    return &table;
 }
 
 // The wide dialog takes and gives any name. FileName stays text of the ANSI code page, as the

@@ -56,7 +56,7 @@ public:
     // The system flags for Options, with the explorer look and the placing hook added.
     DWORD SystemFlags() const;
 
-    bool SetProperty(std::string_view name, const TValue& value) override;
+    const TPropertyTable* Properties() const override;
 
     // Replaces GetOpenFileNameW (tests): sees the structure as the system would.
     static std::function<BOOL(OPENFILENAMEW&)> ShowHook;

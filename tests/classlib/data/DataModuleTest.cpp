@@ -27,17 +27,17 @@ public:
         link.SetListFieldName("Track");
     }
     const char* ClassName() const override { return "TListStub"; }
-    bool SetProperty(std::string_view name, const TValue& value) override {
-        if (name == "ListSource") {
-            auto* src = dynamic_cast<TDataSource*>(value.AsComponent());
-            if (link.DataSource())
-                link.DataSource()->RemoveFreeNotification(this);
-            link.SetDataSource(src);
-            if (src)
-                src->FreeNotification(this);
-            return true;
-        }
-        return TComponent::SetProperty(name, value);
+    const TPropertyTable* Properties() const override {
+        static const TPropertyTable table =
+            TPropertyTable::Of<TListStub>(TComponent::Properties()).Prop("ListSource", &TListStub::SetListSource);
+        return &table;
+    }
+    void SetListSource(TDataSource* src) {
+        if (link.DataSource())
+            link.DataSource()->RemoveFreeNotification(this);
+        link.SetDataSource(src);
+        if (src)
+            src->FreeNotification(this);
     }
     void Notification(TComponent* c, TOperation op) override {
         TComponent::Notification(c, op);

@@ -1,6 +1,7 @@
 // Fake components for the reader and fixup tests: they log what happens to them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,23 @@ public:
     ~TFakePart() override { Log().push_back("destroy " + Name()); }
     const char* ClassName() const override { return "TFakePart"; }
 
-    bool SetProperty(std::string_view name, const TValue& v) override {
-        if (SameText(name, "Value")) number = static_cast<int>(v.AsInt());
-        else if (SameText(name, "Text")) text = v.AsString();
-        else if (SameText(name, "Flag")) flag = v.AsBool();
-        else if (SameText(name, "Mode")) mode = v.AsIdent();
-        else if (SameText(name, "Options")) options = v.AsSet();
-        else if (SameText(name, "OnPing")) onPing = v.AsEvent();
-        else if (SameText(name, "Link")) {
-            if (link) link->RemoveFreeNotification(this);
-            link = v.AsComponent();
-            if (link) link->FreeNotification(this);
-        } else return TComponent::SetProperty(name, v);
-        Log().push_back("set " + Name() + "." + std::string(name));
-        return true;
+    const TPropertyTable* Properties() const override {
+        using P = TFakePart;
+        static const TPropertyTable table =
+            TPropertyTable::Of<P>(TComponent::Properties())
+                .Custom("Value", Logged("Value", [](P& p, const TValue& v) { p.number = static_cast<int>(v.AsInt()); }))
+                .Custom("Text", Logged("Text", [](P& p, const TValue& v) { p.text = v.AsString(); }))
+                .Custom("Flag", Logged("Flag", [](P& p, const TValue& v) { p.flag = v.AsBool(); }))
+                .Custom("Mode", Logged("Mode", [](P& p, const TValue& v) { p.mode = v.AsIdent(); }))
+                .Custom("Options", Logged("Options", [](P& p, const TValue& v) { p.options = v.AsSet(); }))
+                .Custom("OnPing", Logged("OnPing", [](P& p, const TValue& v) { p.onPing = v.AsEvent(); }))
+                .Custom("Link", Logged("Link", [](P& p, const TValue& v) { p.SetLink(v.AsComponent()); }));
+        return &table;
+    }
+    void SetLink(TComponent* c) {
+        if (link) link->RemoveFreeNotification(this);
+        link = c;
+        if (link) link->FreeNotification(this);
     }
     void Loaded() override {
         TComponent::Loaded();
@@ -53,6 +57,16 @@ public:
     TNotifyEvent onPing;
     TComponent* link = nullptr;
     static inline bool failOnLoad = false;
+
+private:
+    // Logs "set NAME.PROPERTY" once the property is set.
+    template <class F>
+    static std::function<void(TFakePart&, const TValue&)> Logged(const char* property, F set) {
+        return [property, set](TFakePart& p, const TValue& v) {
+            set(p, v);
+            Log().push_back("set " + p.Name() + "." + property);
+        };
+    }
 };
 
 // A container in the role of a form.
@@ -68,18 +82,17 @@ public:
                                                  .Method("Part1Ping", &TFakeForm::Part1Ping);
         return &table;
     }
-    bool SetProperty(std::string_view name, const TValue& v) override {
-        if (SameText(name, "Caption")) {
-            caption = v.AsString();
-            return true;
-        }
-        return TComponent::SetProperty(name, v);
+    const TPropertyTable* Properties() const override {
+        static const TPropertyTable table = TPropertyTable::Of<TFakeForm>(TComponent::Properties())
+                                                .Prop("Caption", &TFakeForm::SetCaption);
+        return &table;
     }
     void Loaded() override {
         TComponent::Loaded();
         Log().push_back("loaded " + Name());
     }
     void Part1Ping(TObject* sender) { pings.push_back(sender); }
+    void SetCaption(const std::string& text) { caption = text; }
 
     TFakePart* Part1 = nullptr;
     TFakePart* Part2 = nullptr;

@@ -10,13 +10,12 @@ class TFailingPart : public TComponent {
 public:
     explicit TFailingPart(TComponent* owner) : TComponent(owner) {}
     const char* ClassName() const override { return "TFailingPart"; }
-    bool SetProperty(std::string_view name, const TValue& v) override {
-        if (name == "Message") {
-            m_message = v.AsString();
-            return true;
-        }
-        return TComponent::SetProperty(name, v);
+    const TPropertyTable* Properties() const override {
+        static const TPropertyTable table =
+            TPropertyTable::Of<TFailingPart>(TComponent::Properties()).Prop("Message", &TFailingPart::SetMessage);
+        return &table;
     }
+    void SetMessage(std::string message) { m_message = std::move(message); }
     void Loaded() override;
 
 private:

@@ -2,17 +2,23 @@
 // window-procedure boundary, reflection and keyboard navigation.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/ClassRegistry.h"
+#include "core/DataSource.h"
 #include "core/Description.h"
 #include "core/Exceptions.h"
 #include "core/Screen.h"
 #include "win/Application.h"
 #include "win/Button.h"
+#include "win/DBLookupListBox.h"
 #include "win/Form.h"
+#include "win/MediaPlayer.h"
 #include "win/ModalScope.h"
+#include "win/OpenDialog.h"
 
 namespace {
 
@@ -267,6 +273,76 @@ TEST_F(WinShell, ControlGetsItsFontBeforeItShows) {
     EXPECT_FALSE(late->visibleAtFirstFont);
     EXPECT_TRUE(IsWindowVisible(late->Handle()));
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(late->Handle(), WM_GETFONT, 0, 0)), late->Font().Handle());
+}
+
+// The controls' stored properties: names without regard to case, the values each takes, and a
+// value it does not take told apart from a property it does not have.
+TEST_F(WinShell, ControlsTakeTheirStoredPropertiesAndRefuseWhatTheyCannotHonour) {
+    TComponent owner(nullptr);
+    auto* source = new TDataSource(&owner);
+    auto* other = new TButton(&owner);
+    auto* button = new TButton(&owner);
+    auto* list = new TDBLookupListBox(&owner);
+    auto* player = new TMediaPlayer(&owner);
+    auto* dialog = new TOpenDialog(&owner);
+    auto* form = new TForm(&owner);
+    const std::string invalid = "Invalid property value";
+    struct Case {
+        TComponent* target;
+        const char* name;
+        TValue value;
+        std::string error;  // empty: taken
+    };
+    const Case cases[] = {
+        {button, "align", TValue::Ident("ALCLIENT"), ""},
+        {button, "Align", TValue::Ident("alMiddle"), invalid},
+        {button, "Anchors", TValue::Set({"akLeft", "akRight"}), ""},
+        {button, "Anchors", TValue::Set({"akLeft", "akAround"}), invalid},
+        {button, "Color", TValue::Ident("clwindow"), ""},
+        {button, "Color", TValue::Ident("clPurpleHaze"), invalid},
+        {button, "Font.Style", TValue::Set({"fsBold"}), ""},
+        {button, "Font.Charset", TValue::Ident("RUSSIAN_CHARSET"), ""},
+        {button, "Font.Charset", TValue::Ident("KLINGON_CHARSET"), invalid},
+        {button, "Default", TValue::Bool(false), ""},
+        {button, "Default", TValue::Bool(true), invalid},  // no default button: not a missing property
+        {button, "Cancel", TValue::Bool(true), invalid},
+        {button, "TabOrder", TValue::String("1"), invalid},
+        {button, "TabOrdre", TValue::Int(1), "Property TabOrdre does not exist"},
+        {list, "LISTSOURCE", TValue::Component(source), ""},
+        {list, "ListSource", TValue::Component(other), invalid},  // a reference of the wrong class
+        {list, "KEYFIELD", TValue::String("Nom"), ""},
+        {player, "VisibleButtons", TValue::Set({"btPlay", "BTSTOP"}), ""},
+        {player, "EnabledButtons", TValue::Set({"btRewind"}), invalid},
+        {player, "DeviceType", TValue::Ident("dtAutoSelect"), ""},
+        {player, "DeviceType", TValue::Ident("dtWaveAudio"), invalid},
+        {dialog, "options", TValue::Set({"ofFileMustExist"}), ""},
+        {dialog, "Options", TValue::Set({"ofMaybe"}), invalid},
+        {dialog, "Top", TValue::Int(40), ""},
+        {form, "HorzScrollBar.Increment", TValue::Int(16), ""},
+        {form, "vertscrollbar.tracking", TValue::Bool(true), ""},
+        {form, "BorderIcons", TValue::Set({"biSystemMenu", "biHelp"}), ""},
+        {form, "Position", TValue::Ident("poCentre"), invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            SetStoredProperty(*c.target, "Obj", c.name, c.value);
+            EXPECT_EQ(c.error, "");
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "Error reading Obj." + std::string(c.name) + ": " + c.error);
+        }
+    }
+    EXPECT_EQ(button->Align(), alClient);
+    EXPECT_EQ(button->Anchors(), unsigned{akLeft | akRight});
+    EXPECT_EQ(button->Color(), clWindow);
+    EXPECT_EQ(button->Font().Style(), unsigned{fsBold});
+    EXPECT_EQ(button->Font().Charset(), RUSSIAN_CHARSET);
+    EXPECT_EQ(list->ListSource(), source);
+    EXPECT_EQ(player->VisibleButtons(), (TButtonSet{btPlay, btStop}));
+    EXPECT_EQ(dialog->Options(), unsigned{ofFileMustExist});
+    EXPECT_EQ(form->HorzScrollBar().Increment(), 16);
+    EXPECT_TRUE(form->VertScrollBar().Tracking());
+    EXPECT_EQ(form->BorderIcons(), unsigned{biSystemMenu | biHelp});
 }
 
 }  // namespace
