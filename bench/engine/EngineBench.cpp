@@ -15,7 +15,7 @@
 // The full scan by bulk read is also run as a process of its own (engine_scan_pass), from the
 // engine's start to its end, against two floors run likewise: a vectorised sum of the file's
 // bytes and a bare read() of it. Their CPU times (user and kernel, from wait4) are taken in
-// interleaved rounds; the ratios are the median of each round's ratio.
+// interleaved rounds, the best of each: on a shared machine the neighbours only add time.
 //
 // Usage: engine_bench [--sizes N,N,...] [data directory]
 //        engine_bench --memory TABLE idle|records|bulk   (internal: prints peak RSS in KiB)
@@ -305,15 +305,14 @@ double ProcessMs(const std::string& program, const char* mode, const std::string
 }
 
 struct Whole {
-    double scanMs = 0, sumMs = 0, readMs = 0;  // medians
-    double overSum = 0, overRead = 0;          // medians of the rounds' ratios
+    double scanMs = 0, sumMs = 0, readMs = 0;  // the best of the rounds
 };
 
 // The passes are run by engine_scan_pass, beside this program.
 Whole MeasureWhole(const char* self, const std::string& path) {
     const std::string program = (fs::path(self).parent_path() / "engine_scan_pass").string();
     constexpr int kRounds = 11;
-    std::vector<double> scan, sum, read, overSum, overRead;
+    Whole w{1e300, 1e300, 1e300};
     for (int round = 0; round < kRounds; ++round) {
         const double s = ProcessMs(program, "sum", path);
         const double r = ProcessMs(program, "read", path);
@@ -322,13 +321,11 @@ Whole MeasureWhole(const char* self, const std::string& path) {
             std::fprintf(stderr, "a whole-process pass on %s failed\n", path.c_str());
             return {};
         }
-        scan.push_back(b);
-        sum.push_back(s);
-        read.push_back(r);
-        overSum.push_back(b / s);
-        overRead.push_back(b / r);
+        w.scanMs = std::min(w.scanMs, b);
+        w.sumMs = std::min(w.sumMs, s);
+        w.readMs = std::min(w.readMs, r);
     }
-    return {Median(scan), Median(sum), Median(read), Median(overSum), Median(overRead)};
+    return w;
 }
 
 int MemoryPass(const std::string& path, const std::string& mode) {
@@ -579,7 +576,7 @@ int main(int argc, char** argv) {
     std::printf("(the bulk scan's heap includes its %zu KiB of cells)\n",
                 kBatch * kFields * sizeof(dbe_cell) / 1024);
 #endif
-    std::printf("whole process, CPU (user + kernel), median of interleaved rounds:\n");
+    std::printf("whole process, CPU (user + kernel), best of interleaved rounds:\n");
     line(
         "  full scan, bulk read (ms)", [](const Row& r) { return r.whole.scanMs; }, " %12.1f");
     line(
@@ -592,9 +589,9 @@ int main(int argc, char** argv) {
         std::printf("   limit: %s\n", limit);
     };
     withLimit(
-        "  scan / vectorised byte sum", [](const Row& r) { return r.whole.overSum; }, "1.15 at 5M records");
+        "  scan / vectorised byte sum", [](const Row& r) { return r.whole.scanMs / r.whole.sumMs; }, "1.15 at 5M records");
     withLimit(
-        "  scan / bare read()", [](const Row& r) { return r.whole.overRead; }, "none");
+        "  scan / bare read()", [](const Row& r) { return r.whole.scanMs / r.whole.readMs; }, "none");
     if (results.size() > 1) {
         const Row& a = results.front();
         const Row& b = results.back();

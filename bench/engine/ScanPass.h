@@ -67,8 +67,8 @@ inline void BulkScan(dbe_cursor c, std::vector<dbe_cell>& cells, Totals& t) {
     }
 }
 
-// The floors: the file read in 1 MiB pieces (256 KiB to 1 MiB read fastest here), its bytes
-// added up by a loop the compiler vectorises (-O3), or only read.
+// The floors: the file read in 256 KiB pieces (measured fastest here, whole process, among 64 KiB
+// to 4 MiB), its bytes added up by a loop the compiler vectorises (-O3), or only read.
 __attribute__((noinline)) inline uint64_t SumBytes(const uint8_t* p, size_t n) {
     uint64_t sum = 0;
     for (size_t i = 0; i < n; ++i) sum += p[i];
@@ -76,7 +76,7 @@ __attribute__((noinline)) inline uint64_t SumBytes(const uint8_t* p, size_t n) {
 }
 
 inline uint64_t PassFile(const std::string& path, bool sum) {
-    static std::vector<uint8_t> buf(1024 * 1024);
+    static std::vector<uint8_t> buf(256 * 1024);
     int fd = ::open(path.c_str(), O_RDONLY);
     uint64_t total = 0;
     for (;;) {
