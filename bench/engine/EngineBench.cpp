@@ -588,8 +588,9 @@ int main(int argc, char** argv) {
         for (const Row& r : results) std::printf(" %12.2f", get(r));
         std::printf("   limit: %s\n", limit);
     };
+    const char* target = "1.15 at 5M records";
     withLimit(
-        "  scan / vectorised byte sum", [](const Row& r) { return r.whole.scanMs / r.whole.sumMs; }, "1.15 at 5M records");
+        "  scan / vectorised byte sum", [](const Row& r) { return r.whole.scanMs / r.whole.sumMs; }, target);
     withLimit(
         "  scan / bare read()", [](const Row& r) { return r.whole.scanMs / r.whole.readMs; }, "none");
     if (results.size() > 1) {
