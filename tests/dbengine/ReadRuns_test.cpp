@@ -52,7 +52,7 @@ std::vector<std::string> Noms(int records) {
 
 }  // namespace
 
-TEST(Runs, ScansOverManyRunsGiveEveryRecord) {
+TEST(ReadRuns, ScansOverManyRunsGiveEveryRecord) {
     struct Case {
         const char* what;
         int records;
