@@ -12,12 +12,19 @@
 // Times are CPU time of the benchmark's thread, user and kernel; scans take the best of several
 // interleaved runs.
 //
+// The full scan by bulk read is also run as a process of its own (engine_scan_pass), from the
+// engine's start to its end, against two floors run likewise: a vectorised sum of the file's
+// bytes and a bare read() of it. Their CPU times (user and kernel, from wait4) are taken in
+// interleaved rounds, the best of each: on a shared machine the neighbours only add time.
+//
 // Usage: engine_bench [--sizes N,N,...] [data directory]
 //        engine_bench --memory TABLE idle|records|bulk   (internal: prints peak RSS in KiB)
 #include <dbengine/dbengine.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,6 +40,7 @@
 
 #include "ApiInternal.h"
 #include "OwnWriter.h"
+#include "ScanPass.h"
 
 extern "C" {
 #include <paradox.h>
@@ -80,8 +88,6 @@ struct Clock {
 namespace {
 
 constexpr uint32_t kPage = 34;
-constexpr uint32_t kBatch = 256;
-constexpr uint16_t kFields = 4;
 
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -137,26 +143,9 @@ std::string MakeTable(const std::string& dir, long records) {
     return base + ".DB";
 }
 
-struct Engine {
-    dbe_session session{};
-    dbe_database db{};
-    Engine() {
-        dbe_init(DBE_API_VERSION);
-        dbe_session_open(&session);
-        dbe_database_open(session, "", 0, &db);
-    }
-    ~Engine() { dbe_exit(); }
-    dbe_cursor Open(const std::string& path) {
-        dbe_cursor c = nullptr;
-        if (dbe_table_open(db, path.c_str(), nullptr, 0, &c) != DBE_OK) {
-            dbe_error_entry e{};
-            dbe_error_get(0, &e);
-            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(), e.text);
-            std::exit(1);
-        }
-        return c;
-    }
-};
+using bench::Engine;
+using bench::kBatch;
+using bench::kFields;
 
 // The work of showing one page: fetch and format the Track of each row.
 size_t ShowPage(dbe_cursor c, int32_t offset, std::vector<uint8_t>& rows, uint32_t recordSize) {
@@ -172,11 +161,8 @@ size_t ShowPage(dbe_cursor c, int32_t offset, std::vector<uint8_t>& rows, uint32
     return chars + fetched;
 }
 
-// A scan's result: records seen and a checksum over every decoded value, so that the ways of
-// scanning can be checked against each other.
-struct Scan {
-    int64_t records = 0;
-    uint64_t checksum = 0;
+// A scan's result, its cost beside it.
+struct Scan : bench::Totals {
     uint64_t allocations = 0;
     double ms = 0;
 };
@@ -185,10 +171,7 @@ void Add(Scan& s, const dbe_value& v) {
     s.checksum += static_cast<uint64_t>(v.integer) + v.length + v.blank;
 }
 
-void AddBytes(Scan& s, const char* p, uint32_t n) {
-    s.checksum += n;
-    if (n) s.checksum += static_cast<uint8_t>(p[n - 1]);
-}
+using bench::AddBytes;
 
 // Decode every field of the current record, moving one at a time.
 Scan ScanRecords(dbe_cursor c) {
@@ -253,44 +236,22 @@ Scan ScanFetch(dbe_cursor c, uint32_t recordSize) {
 }
 
 #ifdef DBE_READ_ADVANCE
-// The bulk call: typed values of the next records straight into the caller's cells.
 Scan ScanBulk(dbe_cursor c) {
     Scan s;
     std::vector<dbe_cell> cells(static_cast<size_t>(kBatch) * kFields);
-    dbe_cursor_first(c);  // the first batch starts at the current record, the next ones after it
+    dbe_cursor_first(c);
     const uint64_t a0 = g_allocations;
     auto t0 = Clock::now();
-    for (int32_t offset = 0;; offset = 1) {
-        uint32_t read = 0;
-        if (dbe_cursor_read(c, offset, kBatch, DBE_READ_ADVANCE, nullptr, kFields, cells.data(), nullptr,
-                            &read, nullptr) != DBE_OK)
-            break;
-        for (uint32_t i = 0; i < read * kFields; ++i) {
-            const dbe_cell& cell = cells[i];
-            s.checksum += static_cast<uint64_t>(cell.integer) + cell.length + cell.blank;
-            if (cell.type == DBE_FT_ALPHA) AddBytes(s, cell.bytes, cell.length);
-        }
-        s.records += read;
-        if (read < kBatch) break;
-    }
+    bench::BulkScan(c, cells, s);
     s.ms = Ms(Clock::now() - t0);
     s.allocations = g_allocations - a0;
     return s;
 }
 #endif
 
-// The floor: read the file in 64 KiB pieces and add up its bytes.
 double SumFileMs(const std::string& path, uint64_t& sum) {
-    static std::vector<uint8_t> buf(64 * 1024);
     auto t0 = Clock::now();
-    int fd = ::open(path.c_str(), O_RDONLY);
-    sum = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) sum += buf[static_cast<size_t>(i)];
-    }
-    ::close(fd);
+    sum = bench::PassFile(path, true);
     return Ms(Clock::now() - t0);
 }
 
@@ -323,6 +284,48 @@ double PxlibScanMs(const std::string& path, int64_t& count) {
     PX_delete(doc);
     if (sum == 42) std::puts("");
     return Ms(Clock::now() - t0);
+}
+
+// CPU time (user and kernel, ms) of `program mode path`; negative when it did not run.
+double ProcessMs(const std::string& program, const char* mode, const std::string& path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string a0 = program, a1 = mode, a2 = path;
+    char* args[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return -1;
+    int status = 0;
+    struct rusage ru {};
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(ru.ru_utime) + ms(ru.ru_stime);
+}
+
+struct Whole {
+    double scanMs = 0, sumMs = 0, readMs = 0;  // the best of the rounds
+};
+
+// The passes are run by engine_scan_pass, beside this program.
+Whole MeasureWhole(const char* self, const std::string& path) {
+    const std::string program = (fs::path(self).parent_path() / "engine_scan_pass").string();
+    constexpr int kRounds = 11;
+    Whole w{1e300, 1e300, 1e300};
+    for (int round = 0; round < kRounds; ++round) {
+        const double s = ProcessMs(program, "sum", path);
+        const double r = ProcessMs(program, "read", path);
+        const double b = ProcessMs(program, "scan", path);
+        if (s <= 0 || r <= 0 || b <= 0) {
+            std::fprintf(stderr, "a whole-process pass on %s failed\n", path.c_str());
+            return {};
+        }
+        w.scanMs = std::min(w.scanMs, b);
+        w.sumMs = std::min(w.sumMs, s);
+        w.readMs = std::min(w.readMs, r);
+    }
+    return w;
 }
 
 int MemoryPass(const std::string& path, const std::string& mode) {
@@ -394,6 +397,7 @@ struct Row {
     double pxlibMs = 0;
     LocateResult withIndex{}, withoutIndex{};
     Memory idle, byRecordMemory, bulkMemory;
+    Whole whole;
 };
 
 void Best(Scan& best, const Scan& s) {
@@ -497,6 +501,7 @@ int main(int argc, char** argv) {
 #ifdef DBE_READ_ADVANCE
         r.bulkMemory = MeasureMemory(argv[0], r.path, "bulk");
 #endif
+        r.whole = MeasureWhole(argv[0], r.path);
         results.push_back(r);
     }
 
@@ -571,6 +576,23 @@ int main(int argc, char** argv) {
     std::printf("(the bulk scan's heap includes its %zu KiB of cells)\n",
                 kBatch * kFields * sizeof(dbe_cell) / 1024);
 #endif
+    std::printf("whole process, CPU (user + kernel), best of interleaved rounds:\n");
+    line(
+        "  full scan, bulk read (ms)", [](const Row& r) { return r.whole.scanMs; }, " %12.1f");
+    line(
+        "  vectorised sum of the file's bytes (ms)", [](const Row& r) { return r.whole.sumMs; }, " %12.1f");
+    line(
+        "  bare read() of the file (ms)", [](const Row& r) { return r.whole.readMs; }, " %12.1f");
+    auto withLimit = [&](const char* what, auto get, const char* limit) {
+        std::printf("%-44s", what);
+        for (const Row& r : results) std::printf(" %12.2f", get(r));
+        std::printf("   limit: %s\n", limit);
+    };
+    const char* target = "1.15 at 5M records";
+    withLimit(
+        "  scan / vectorised byte sum", [](const Row& r) { return r.whole.scanMs / r.whole.sumMs; }, target);
+    withLimit(
+        "  scan / bare read()", [](const Row& r) { return r.whole.scanMs / r.whole.readMs; }, "none");
     if (results.size() > 1) {
         const Row& a = results.front();
         const Row& b = results.back();

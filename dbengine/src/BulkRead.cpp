@@ -1,5 +1,6 @@
 #include "BulkRead.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -24,6 +25,71 @@ inline void IntCell(dbe_cell& cell, uint32_t raw, uint32_t top) {
 }
 
 }  // namespace
+
+void BulkReader::Decode(const uint8_t* recs, uint32_t n, uint32_t rs, uint16_t width, dbe_cell* rows, uint32_t at,
+                        uint32_t textPerRecord) {
+    // A field at a time over the records: one kind of decoding per inner loop.
+    for (uint16_t j = 0; j < width; ++j) {
+        const Step step = m_plan[j];
+        const uint8_t* p = recs + step.offset;
+        dbe_cell* cell = rows + j;
+        switch (step.kind) {
+        case Kind::Int1:
+            for (uint32_t r = 0; r < n; ++r, p += rs, cell += width) {
+                cell->type = step.type;
+                IntCell<int8_t>(*cell, p[0], 0x80u);
+            }
+            break;
+        case Kind::Int2:
+            for (uint32_t r = 0; r < n; ++r, p += rs, cell += width) {
+                cell->type = step.type;
+                IntCell<int16_t>(*cell, uint32_t{p[0]} << 8 | p[1], 0x8000u);
+            }
+            break;
+        case Kind::Int4:
+            for (uint32_t r = 0; r < n; ++r, p += rs, cell += width) {
+                cell->type = step.type;
+                IntCell<int32_t>(*cell, uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3],
+                                 0x80000000u);
+            }
+            break;
+        case Kind::Alpha:
+            for (uint32_t r = 0; r < n; ++r, p += rs, cell += width) {
+                const void* nul = std::memchr(p, 0, step.size);
+                const uint32_t len = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p) : step.size;
+                cell->type = step.type;
+                cell->blank = len == 0;
+                cell->length = len;
+                cell->integer = 0;
+                cell->number = 0;
+                cell->bytes = len ? reinterpret_cast<const char*>(p) : nullptr;
+            }
+            break;
+        default:
+            for (uint32_t r = 0; r < n; ++r, p += rs, cell += width) {
+                const uint8_t* rec = p - step.offset;
+                const Field& f = *step.field;
+                dbe_value v;
+                DecodeValue(f, rec, v);
+                cell->type = step.type;
+                cell->blank = v.blank;
+                cell->length = v.length;
+                cell->integer = v.integer;
+                cell->number = v.number;
+                cell->bytes = nullptr;
+                if (v.blank) continue;
+                if (step.kind == Kind::Bytes) {
+                    cell->bytes = reinterpret_cast<const char*>(p);
+                } else if (step.kind == Kind::Bcd) {
+                    char* text = m_text.data() + static_cast<size_t>(at + r) * textPerRecord + step.textAt;
+                    BcdText(f, rec, text, cell->length);
+                    cell->bytes = text;
+                }
+            }
+            break;
+        }
+    }
+}
 
 Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool advance,
                         const uint16_t* fields, uint16_t fieldCount, dbe_cell* cells,
@@ -63,73 +129,17 @@ Status BulkReader::Read(Cursor& cursor, int32_t offset, uint32_t count, bool adv
     if (m_text.size() < textNeeded) m_text.resize(textNeeded);
 
     const uint32_t rs = cursor.table().header().recordSize;
-    const Step* plan = m_plan.data();
     uint32_t done = 0;
-    // A field at a time over the block's records: one kind of decoding per inner loop.
     auto take = [&](const BlockRef& block, uint32_t first, uint32_t n) {
         m_held.push_back(block);
         const uint8_t* recs = block->Record(first, rs);
         if (records) std::memcpy(records + static_cast<size_t>(done) * rs, recs, static_cast<size_t>(n) * rs);
-        dbe_cell* rows = cells + static_cast<size_t>(done) * fieldCount;
-        for (uint16_t j = 0; j < fieldCount; ++j) {
-            const Step& step = plan[j];
-            const uint8_t* p = recs + step.offset;
-            dbe_cell* cell = rows + j;
-            switch (step.kind) {
-            case Kind::Int1:
-                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
-                    cell->type = step.type;
-                    IntCell<int8_t>(*cell, p[0], 0x80u);
-                }
-                break;
-            case Kind::Int2:
-                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
-                    cell->type = step.type;
-                    IntCell<int16_t>(*cell, uint32_t{p[0]} << 8 | p[1], 0x8000u);
-                }
-                break;
-            case Kind::Int4:
-                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
-                    cell->type = step.type;
-                    IntCell<int32_t>(*cell, uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3],
-                                     0x80000000u);
-                }
-                break;
-            case Kind::Alpha:
-                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
-                    const void* nul = std::memchr(p, 0, step.size);
-                    const uint32_t len = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p) : step.size;
-                    cell->type = step.type;
-                    cell->blank = len == 0;
-                    cell->length = len;
-                    cell->integer = 0;
-                    cell->number = 0;
-                    cell->bytes = len ? reinterpret_cast<const char*>(p) : nullptr;
-                }
-                break;
-            default:
-                for (uint32_t r = 0; r < n; ++r, p += rs, cell += fieldCount) {
-                    const uint8_t* rec = p - step.offset;
-                    const Field& f = *step.field;
-                    dbe_value v;
-                    DecodeValue(f, rec, v);
-                    cell->type = step.type;
-                    cell->blank = v.blank;
-                    cell->length = v.length;
-                    cell->integer = v.integer;
-                    cell->number = v.number;
-                    cell->bytes = nullptr;
-                    if (v.blank) continue;
-                    if (step.kind == Kind::Bytes) {
-                        cell->bytes = reinterpret_cast<const char*>(p);
-                    } else if (step.kind == Kind::Bcd) {
-                        char* at = m_text.data() + static_cast<size_t>(done + r) * textPerRecord + step.textAt;
-                        BcdText(f, rec, at, cell->length);
-                        cell->bytes = at;
-                    }
-                }
-                break;
-            }
+        // A few records at a time, so that their bytes and cells stay in the first-level cache
+        // from one field's pass to the next.
+        for (uint32_t g = 0; g < n; g += kGroup) {
+            const uint32_t k = std::min(kGroup, n - g);
+            Decode(recs + static_cast<size_t>(g) * rs, k, rs, fieldCount,
+                   cells + static_cast<size_t>(done + g) * fieldCount, done + g, textPerRecord);
         }
         done += n;
     };

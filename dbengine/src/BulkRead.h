@@ -34,6 +34,11 @@ private:
         uint32_t textAt;  // BCD: where in a record's share of m_text its text goes
     };
 
+    // Records decoded in one go, each field's pass over them in turn.
+    static constexpr uint32_t kGroup = 32;
+    void Decode(const uint8_t* recs, uint32_t n, uint32_t rs, uint16_t width, dbe_cell* rows, uint32_t at,
+                uint32_t textPerRecord);
+
     std::vector<Step> m_plan;
     std::vector<BlockRef> m_held;  // blocks the last call's values point into
     std::vector<char> m_text;

@@ -242,11 +242,17 @@ Status TableFile::ReadBlock(uint32_t number, BlockRef& out) {
         m_runs.push_back(run);
         pick = &m_runs.back();
     }
-    // A forward walk reads ahead, never past the block count; anything else reads one block.
+    // A forward walk reads ahead, never past the block count, each run twice as long as the one
+    // before up to the longest: a page near the start costs one short run, a scan soon goes in
+    // long ones. Anything else reads one block and starts the next walk short again.
     uint32_t blocks = 1;
-    if (forward)
-        blocks = static_cast<uint32_t>(std::min<uint64_t>(std::max<size_t>(1, kRunBytes / h.blockSize),
+    if (forward) {
+        m_runBytes = m_runBytes ? std::min(2 * m_runBytes, kRunLongest) : kRunShortest;
+        blocks = static_cast<uint32_t>(std::min<uint64_t>(std::max<size_t>(1, m_runBytes / h.blockSize),
                                                           uint64_t{h.fileBlocks} - number + 1));
+    } else {
+        m_runBytes = 0;
+    }
     if (Status s = Fill(**pick, number, blocks)) return s;
     return Hand(**pick, *pick, number, out);
 }
@@ -254,13 +260,24 @@ Status TableFile::ReadBlock(uint32_t number, BlockRef& out) {
 Status TableFile::Fill(Run& run, uint32_t number, uint32_t blocks) {
     const size_t bs = m_header.blockSize;
     run.count = 0;
-    run.bytes.resize(blocks * bs);
+    const size_t size = blocks * bs;
+    if (run.capacity < size) {
+        // A walk's runs grow: room for the longest at once, so that none is copied or its pages
+        // touched anew. Not zeroed: the read or the clearing below writes each byte.
+        const size_t longest = std::min<size_t>(kRunLongest, size_t{m_header.fileBlocks} * bs);
+        const size_t room = blocks > 1 ? std::max(size, longest) : size;
+        run.bytes.reset();
+        run.capacity = 0;
+        run.bytes.reset(new uint8_t[room]);
+        run.capacity = room;
+    }
     run.got.resize(blocks);
     run.ready.assign(blocks, 0);
     const uint64_t start = m_header.headerSize + static_cast<uint64_t>(number - 1) * bs;
     long long got = 0;
     if (start < m_fileSize) {
-        got = m_file->ReadAt(start, run.bytes.data(), run.bytes.size());
+        got = m_file->ReadAt(start, run.bytes.get(), size);
+        ++m_readCalls;
         if (got < 0) return Fail(DBE_E_IO, "Block: " + std::to_string(number));
     }
     uint32_t whole = blocks;  // leading blocks the file had in full
@@ -269,7 +286,7 @@ Status TableFile::Fill(Run& run, uint32_t number, uint32_t blocks) {
                                                      static_cast<long long>(bs));
         run.got[i] = static_cast<uint32_t>(have);
         if (static_cast<size_t>(have) < bs) {
-            std::memset(run.bytes.data() + i * bs + have, 0, bs - static_cast<size_t>(have));
+            std::memset(run.bytes.get() + i * bs + have, 0, bs - static_cast<size_t>(have));
             whole = std::min(whole, i);
         }
     }
@@ -280,10 +297,16 @@ Status TableFile::Fill(Run& run, uint32_t number, uint32_t blocks) {
     return DBE_OK;
 }
 
+size_t TableFile::runMemory() const {
+    size_t bytes = 0;
+    for (const auto& run : m_runs) bytes += run->capacity;
+    return bytes;
+}
+
 Status TableFile::Hand(Run& run, const std::shared_ptr<Run>& hold, uint32_t number, BlockRef& out) {
     const Header& h = m_header;
     const size_t i = number - run.first;
-    uint8_t* data = run.bytes.data() + i * h.blockSize;
+    uint8_t* data = run.bytes.get() + i * h.blockSize;
     // Encrypted blocks are mixed 256 bytes at a time: only whole chunks that were read decrypt.
     const uint32_t got = m_key ? run.got[i] / 256 * 256 : run.got[i];
     run.lastUse = ++m_clock;

@@ -85,16 +85,20 @@ public:
     Status ReadBlock(uint32_t number, BlockRef& out);
     // Blocks fetched from the file (a block counts once for each time it is read in).
     uint64_t blocksRead() const { return m_blocksRead; }
+    // Read calls made to the file, and the memory its runs hold now.
+    uint64_t readCalls() const { return m_readCalls; }
+    size_t runMemory() const;
 
 private:
     // Consecutive blocks read with one call, straight into the memory the blocks are used
     // from. Blocks point into it; a run is refilled only when no block points into it.
     struct Run {
-        uint32_t first = 0;          // number of the first block held
-        uint32_t count = 0;          // blocks held for reuse: those the file had in full
-        std::vector<uint8_t> bytes;  // the blocks read, a short one among them
-        std::vector<uint32_t> got;   // per block: bytes the file had for it
-        std::vector<uint8_t> ready;  // per block: decrypted and counted
+        uint32_t first = 0;                // number of the first block held
+        uint32_t count = 0;                // blocks held for reuse: those the file had in full
+        std::unique_ptr<uint8_t[]> bytes;  // the blocks read, a short one among them
+        size_t capacity = 0;               // bytes allocated
+        std::vector<uint32_t> got;         // per block: bytes the file had for it
+        std::vector<uint8_t> ready;        // per block: decrypted and counted
         uint64_t lastUse = 0;
     };
     Status Fill(Run& run, uint32_t number, uint32_t blocks);
@@ -105,13 +109,17 @@ private:
     uint32_t m_key;
     uint64_t m_fileSize;
     uint64_t m_blocksRead = 0;
+    uint64_t m_readCalls = 0;
     uint64_t m_clock = 0;
     uint32_t m_lastNumber = 0;  // block asked for last, to spot forward walks
     // Two runs carry a forward walk (the one being left is still held by the position);
     // more are made only while blocks of the others are held, and kept only while held.
-    // Fewer, larger reads are cheaper; two runs of 48 KiB keep a scan within 96 KiB.
+    // Fewer, larger reads are cheaper, up to runs of 256 KiB (measured: longer ones no longer
+    // read faster, and their memory costs page faults); two of them keep a scan within 512 KiB.
     static constexpr size_t kRuns = 2;
-    static constexpr size_t kRunBytes = 48 * 1024;
+    static constexpr size_t kRunShortest = 48 * 1024;
+    static constexpr size_t kRunLongest = 256 * 1024;
+    size_t m_runBytes = 0;  // length of the last forward run; 0 after any other read
     std::vector<std::shared_ptr<Run>> m_runs;
 };
 
