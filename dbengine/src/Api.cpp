@@ -111,7 +111,7 @@ DBE_API dbe_status DBE_CALL dbe_session_close(dbe_session session) {
 DBE_API dbe_status DBE_CALL dbe_session_add_password(dbe_session session, const char* password) {
     return Guard(__func__, session, [&](SessionObject& s) -> Status {
         size_t n = password ? std::strlen(password) : 0;
-        if (n == 0 || n > 255) return Fail(DBE_E_INVALID_ARGUMENT);
+        if (n == 0 || n > DBE_PASSWORD_MAX) return Fail(DBE_E_INVALID_ARGUMENT);
         for (const auto& pw : s.passwords)
             if (*pw == password) return DBE_OK;
         // Room first: a copy that could not be added would be freed unwiped.

@@ -100,8 +100,10 @@ DBE_API dbe_status DBE_CALL dbe_exit(void);
 DBE_API dbe_status DBE_CALL dbe_session_open(dbe_session* out);
 /* Ends a session: closes its databases and cursors, wipes its passwords from memory. */
 DBE_API dbe_status DBE_CALL dbe_session_close(dbe_session session);
-/* Adds a password to the session's list (bytes in the caller's ANSI code page, 1..255 bytes,
- * case-sensitive). Passwords stay in memory only and are never logged. Adding one that is
+/* The longest password the engine takes, in bytes; a longer one cannot open any table. */
+#define DBE_PASSWORD_MAX 255
+/* Adds a password to the session's list (bytes in the caller's ANSI code page, 1..DBE_PASSWORD_MAX
+ * bytes, case-sensitive). Passwords stay in memory only and are never logged. Adding one that is
  * already there is not an error. */
 DBE_API dbe_status DBE_CALL dbe_session_add_password(dbe_session session, const char* password);
 /* Removes one password (DBE_OK also when it was not there). */
