@@ -15,6 +15,7 @@
 // Usage: engine_bench [--sizes N,N,...] [data directory]
 //        engine_bench --memory TABLE idle|records|bulk   (internal: prints peak RSS in KiB)
 #include <dbengine/dbengine.h>
+#include <engineclient/Session.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -137,24 +138,27 @@ std::string MakeTable(const std::string& dir, long records) {
     return base + ".DB";
 }
 
+// The engine with a session; each table opened as the player opens it, kept open until the
+// session ends.
 struct Engine {
-    dbe_session session{};
-    dbe_database db{};
-    Engine() {
-        dbe_init(DBE_API_VERSION);
-        dbe_session_open(&session);
-        dbe_database_open(session, "", 0, &db);
-    }
-    ~Engine() { dbe_exit(); }
+    engineclient::Session session;
+    std::vector<engineclient::Cursor> cursors;
+    Engine() { (void)session.Start(*dbe_get_api(DBE_API_VERSION)); }
     dbe_cursor Open(const std::string& path) {
-        dbe_cursor c = nullptr;
-        if (dbe_table_open(db, path.c_str(), nullptr, 0, &c) != DBE_OK) {
-            dbe_error_entry e{};
-            dbe_error_get(0, &e);
-            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(), e.text);
+        engineclient::Cursor c;
+        const engineclient::OpenOutcome opened = engineclient::OpenTable(session, {"", path, nullptr, 0}, nullptr, c);
+        if (!opened.Ok()) {
+            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(),
+                         engineclient::JoinLines(engineclient::MessageLines(opened.status, opened.errors), "; ").c_str());
             std::exit(1);
         }
-        return c;
+        cursors.push_back(std::move(c));
+        return cursors.back().Handle();
+    }
+    void Close(dbe_cursor c) {
+        cursors.erase(std::remove_if(cursors.begin(), cursors.end(),
+                                     [c](const engineclient::Cursor& open) { return open.Handle() == c; }),
+                      cursors.end());
     }
 };
 
@@ -336,7 +340,7 @@ int MemoryPass(const std::string& path, const std::string& mode) {
 #endif
         else return 2;
         if (s.checksum == 42) std::puts("");
-        dbe_cursor_close(c);
+        e.Close(c);
     }
     std::printf("%ld %zu\n", PeakRssKiB(), g_heapPeak / 1024);
     return 0;
@@ -378,7 +382,7 @@ LocateResult Locate(Engine& e, const std::string& path, int64_t key) {
         r.found = r.found && dbe_cursor_locate_value(c, 1, &v, nullptr, 0) == DBE_OK;
         times.push_back(Us(Clock::now() - t0));
         r.blocks = cur->table().data().blocksRead() + cur->table().indexBlocksRead() - before;
-        dbe_cursor_close(c);
+        e.Close(c);
     }
     r.us = Median(times);
     return r;
@@ -441,7 +445,7 @@ int main(int argc, char** argv) {
             dbe_cursor probe = e.Open(r.path);
             dbe_table_info info;
             dbe_cursor_table_info(probe, &info);
-            dbe_cursor_close(probe);
+            e.Close(probe);
             std::vector<uint8_t> rows(info.record_size * kPage);
             std::vector<double> openFirst, last;
             for (int rep = 0; rep < 300; ++rep) {
@@ -454,7 +458,7 @@ int main(int argc, char** argv) {
                 dbe_cursor_last(c);
                 ShowPage(c, -33, rows, info.record_size);
                 last.push_back(Us(Clock::now() - t1));
-                dbe_cursor_close(c);
+                e.Close(c);
             }
             r.openFirstUs = Median(openFirst);
             r.lastUs = Median(last);
@@ -471,7 +475,7 @@ int main(int argc, char** argv) {
                 Best(r.bulk, ScanBulk(c));
 #endif
             }
-            dbe_cursor_close(c);
+            e.Close(c);
             if (r.byRecord.records != records)
                 std::fprintf(stderr, "scan saw %lld records\n", static_cast<long long>(r.byRecord.records));
             Check("batch fetch", r.byFetch, r.byRecord);

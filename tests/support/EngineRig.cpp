@@ -6,15 +6,17 @@
 namespace enginetest {
 
 Engine::Engine(const std::string& directory) {
-    EXPECT_EQ(dbe_init(DBE_API_VERSION), DBE_OK);
-    EXPECT_EQ(dbe_session_open(&m_session), DBE_OK);
-    EXPECT_EQ(dbe_database_open(m_session, "", 0, &m_db), DBE_OK);
-    if (!directory.empty()) {
-        EXPECT_EQ(dbe_database_set_directory(m_db, directory.c_str()), DBE_OK);
+    const dbe_api* api = dbe_get_api(DBE_API_VERSION);
+    if (!api) {
+        ADD_FAILURE() << "no function table";
+        return;
+    }
+    const engineclient::Outcome started = m_engine.Start(*api);
+    EXPECT_EQ(started.status, DBE_OK);
+    if (started.Ok()) {
+        EXPECT_EQ(m_engine.Database(directory, m_db).status, DBE_OK) << ErrorStack();
     }
 }
-
-Engine::~Engine() { EXPECT_EQ(dbe_exit(), DBE_OK); }
 
 dbe_status Engine::Open(const std::string& name, dbe_cursor& out, uint32_t flags) {
     out = nullptr;

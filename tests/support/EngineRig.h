@@ -2,6 +2,7 @@
 // of every field type, reading the error stack and the fields.
 #pragma once
 #include <dbengine/dbengine.h>
+#include <engineclient/Session.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,20 +15,18 @@ namespace enginetest {
 
 using test_support::ScratchDir;
 
-// Engine + session + standard database pointed at a directory.
+// Engine + session + standard database pointed at a directory ("" = the current one); the
+// session ends (closing what is still open) and the engine stops with it.
 class Engine {
 public:
     explicit Engine(const std::string& directory = {});
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
 
-    dbe_session session() const { return m_session; }
+    dbe_session session() const { return m_engine.Handle(); }
     dbe_database db() const { return m_db; }
     dbe_status Open(const std::string& name, dbe_cursor& out, uint32_t flags = DBE_OPEN_READ_ONLY);
 
 private:
-    dbe_session m_session = nullptr;
+    engineclient::Session m_engine;
     dbe_database m_db = nullptr;
 };
 
