@@ -165,7 +165,7 @@ struct Engine {
 // The work of showing one page: fetch and format the Track of each row.
 size_t ShowPage(dbe_cursor c, int32_t offset, std::vector<uint8_t>& rows, uint32_t recordSize) {
     uint32_t fetched = 0;
-    dbe_cursor_fetch(c, offset, kPage, rows.data(), &fetched, nullptr);
+    dbe_cursor_read(c, offset, kPage, 0, nullptr, 0, nullptr, rows.data(), &fetched, nullptr);
     size_t chars = 0;
     char text[128];
     for (uint32_t i = 0; i < fetched; ++i) {
@@ -233,7 +233,8 @@ Scan ScanFetch(dbe_cursor c, uint32_t recordSize) {
     int32_t offset = 0;
     for (;;) {
         uint32_t fetched = 0;
-        if (dbe_cursor_fetch(c, offset, kBatch, rows.data(), &fetched, nullptr) != DBE_OK) break;
+        if (dbe_cursor_read(c, offset, kBatch, 0, nullptr, 0, nullptr, rows.data(), &fetched, nullptr) != DBE_OK)
+            break;
         for (uint32_t i = 0; i < fetched; ++i) {
             const uint8_t* rec = rows.data() + static_cast<size_t>(i) * recordSize;
             for (uint16_t f = 1; f <= kFields; ++f) {

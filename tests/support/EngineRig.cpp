@@ -101,6 +101,11 @@ void LocateTextCases(dbe_cursor c, const std::vector<TextCase>& cases) {
     }
 }
 
+dbe_status ReadRecords(dbe_cursor c, int32_t offset, uint32_t count, void* records, uint32_t* read,
+                       int32_t* currentIndex) {
+    return dbe_cursor_read(c, offset, count, 0, nullptr, 0, nullptr, records, read, currentIndex);
+}
+
 std::vector<std::string> Column(dbe_cursor c, uint16_t field) {
     std::vector<std::string> out;
     if (dbe_cursor_first(c) != DBE_OK) return out;

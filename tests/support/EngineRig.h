@@ -52,6 +52,11 @@ struct TextCase {
 };
 void LocateTextCases(dbe_cursor c, const std::vector<TextCase>& cases);
 
+// Up to `count` raw records (record_size bytes each) into `records`, starting `offset` records
+// away from the current one; the cursor stays. A bulk read that decodes no field.
+dbe_status ReadRecords(dbe_cursor c, int32_t offset, uint32_t count, void* records, uint32_t* read,
+                       int32_t* currentIndex);
+
 // Display texts of one field over the whole table, first to last.
 std::vector<std::string> Column(dbe_cursor c, uint16_t field);
 
