@@ -148,8 +148,8 @@ struct Engine {
         engineclient::Cursor c;
         const engineclient::OpenOutcome opened = engineclient::OpenTable(session, {"", path, nullptr, 0}, nullptr, c);
         if (!opened.Ok()) {
-            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(),
-                         engineclient::JoinLines(engineclient::MessageLines(opened.status, opened.errors), "; ").c_str());
+            const auto lines = engineclient::MessageLines(opened.status, opened.errors);
+            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(), engineclient::JoinLines(lines, "; ").c_str());
             std::exit(1);
         }
         cursors.push_back(std::move(c));

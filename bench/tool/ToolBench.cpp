@@ -121,7 +121,8 @@ struct Reader {
             (void)session.Start(*api);
     }
     bool Open(const std::string& path) {
-        return session && engineclient::OpenTable(session, {"", path, nullptr, DBE_OPEN_READ_ONLY}, nullptr, cursor).Ok();
+        const engineclient::TableRequest request{"", path, nullptr, DBE_OPEN_READ_ONLY};
+        return session && engineclient::OpenTable(session, request, nullptr, cursor).Ok();
     }
 };
 
