@@ -150,7 +150,7 @@ using bench::kFields;
 // The work of showing one page: fetch and format the Track of each row.
 size_t ShowPage(dbe_cursor c, int32_t offset, std::vector<uint8_t>& rows, uint32_t recordSize) {
     uint32_t fetched = 0;
-    dbe_cursor_fetch(c, offset, kPage, rows.data(), &fetched, nullptr);
+    dbe_cursor_read(c, offset, kPage, 0, nullptr, 0, nullptr, rows.data(), &fetched, nullptr);
     size_t chars = 0;
     char text[128];
     for (uint32_t i = 0; i < fetched; ++i) {
@@ -212,7 +212,8 @@ Scan ScanFetch(dbe_cursor c, uint32_t recordSize) {
     int32_t offset = 0;
     for (;;) {
         uint32_t fetched = 0;
-        if (dbe_cursor_fetch(c, offset, kBatch, rows.data(), &fetched, nullptr) != DBE_OK) break;
+        if (dbe_cursor_read(c, offset, kBatch, 0, nullptr, 0, nullptr, rows.data(), &fetched, nullptr) != DBE_OK)
+            break;
         for (uint32_t i = 0; i < fetched; ++i) {
             const uint8_t* rec = rows.data() + static_cast<size_t>(i) * recordSize;
             for (uint16_t f = 1; f <= kFields; ++f) {
@@ -339,7 +340,7 @@ int MemoryPass(const std::string& path, const std::string& mode) {
 #endif
         else return 2;
         if (s.checksum == 42) std::puts("");
-        dbe_cursor_close(c);
+        e.Close(c);
     }
     std::printf("%ld %zu\n", PeakRssKiB(), g_heapPeak / 1024);
     return 0;
@@ -381,7 +382,7 @@ LocateResult Locate(Engine& e, const std::string& path, int64_t key) {
         r.found = r.found && dbe_cursor_locate_value(c, 1, &v, nullptr, 0) == DBE_OK;
         times.push_back(Us(Clock::now() - t0));
         r.blocks = cur->table().data().blocksRead() + cur->table().indexBlocksRead() - before;
-        dbe_cursor_close(c);
+        e.Close(c);
     }
     r.us = Median(times);
     return r;
@@ -445,7 +446,7 @@ int main(int argc, char** argv) {
             dbe_cursor probe = e.Open(r.path);
             dbe_table_info info;
             dbe_cursor_table_info(probe, &info);
-            dbe_cursor_close(probe);
+            e.Close(probe);
             std::vector<uint8_t> rows(info.record_size * kPage);
             std::vector<double> openFirst, last;
             for (int rep = 0; rep < 300; ++rep) {
@@ -458,7 +459,7 @@ int main(int argc, char** argv) {
                 dbe_cursor_last(c);
                 ShowPage(c, -33, rows, info.record_size);
                 last.push_back(Us(Clock::now() - t1));
-                dbe_cursor_close(c);
+                e.Close(c);
             }
             r.openFirstUs = Median(openFirst);
             r.lastUs = Median(last);
@@ -475,7 +476,7 @@ int main(int argc, char** argv) {
                 Best(r.bulk, ScanBulk(c));
 #endif
             }
-            dbe_cursor_close(c);
+            e.Close(c);
             if (r.byRecord.records != records)
                 std::fprintf(stderr, "scan saw %lld records\n", static_cast<long long>(r.byRecord.records));
             Check("batch fetch", r.byFetch, r.byRecord);

@@ -1,6 +1,6 @@
 // One pass for the engine benchmark's whole-process figures, in a program that links nothing
-// but the engine, so that the passes start alike: a full scan by bulk read from the engine's
-// start to its end, or one of its floors.
+// but the engine and its client layer, so that the passes start alike: a full scan by bulk read
+// from the engine's start to its end, or one of its floors.
 //
 // Usage: engine_scan_pass scan|sum|read FILE   (prints the checksum or the byte total)
 #include <cstring>
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         bench::BulkScan(c, cells, t);
         if (t.records == 0) return 1;
         result = t.checksum;
-        dbe_cursor_close(c);
+        e.Close(c);
     } else if (std::strcmp(argv[1], "sum") == 0 || std::strcmp(argv[1], "read") == 0) {
         result = bench::PassFile(argv[2], argv[1][0] == 's');
     } else {

@@ -2,9 +2,11 @@
 // by bulk read, and the floors that scan is held against.
 #pragma once
 #include <dbengine/dbengine.h>
+#include <engineclient/Session.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,24 +19,27 @@ namespace bench {
 constexpr uint32_t kBatch = 256;
 constexpr uint16_t kFields = 4;
 
+// The engine with a session; each table opened as the player opens it, kept open until the
+// session ends.
 struct Engine {
-    dbe_session session{};
-    dbe_database db{};
-    Engine() {
-        dbe_init(DBE_API_VERSION);
-        dbe_session_open(&session);
-        dbe_database_open(session, "", 0, &db);
-    }
-    ~Engine() { dbe_exit(); }
+    engineclient::Session session;
+    std::vector<engineclient::Cursor> cursors;
+    Engine() { (void)session.Start(*dbe_get_api(DBE_API_VERSION)); }
     dbe_cursor Open(const std::string& path) {
-        dbe_cursor c = nullptr;
-        if (dbe_table_open(db, path.c_str(), nullptr, 0, &c) != DBE_OK) {
-            dbe_error_entry e{};
-            dbe_error_get(0, &e);
-            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(), e.text);
+        engineclient::Cursor c;
+        const engineclient::OpenOutcome opened = engineclient::OpenTable(session, {"", path, nullptr, 0}, nullptr, c);
+        if (!opened.Ok()) {
+            const auto lines = engineclient::MessageLines(opened.status, opened.errors);
+            std::fprintf(stderr, "open %s failed: %s\n", path.c_str(), engineclient::JoinLines(lines, "; ").c_str());
             std::exit(1);
         }
-        return c;
+        cursors.push_back(std::move(c));
+        return cursors.back().Handle();
+    }
+    void Close(dbe_cursor c) {
+        cursors.erase(std::remove_if(cursors.begin(), cursors.end(),
+                                     [c](const engineclient::Cursor& open) { return open.Handle() == c; }),
+                      cursors.end());
     }
 };
 

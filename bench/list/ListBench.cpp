@@ -37,7 +37,7 @@ std::uint64_t g_allocations = 0;
 
 // ---- engine work counter: the function table with counting wrappers ----------------------
 struct Counters {
-    std::uint64_t fetched = 0;  // records copied out by fetch or read
+    std::uint64_t fetched = 0;  // records copied out by bulk reads
     std::uint64_t moved = 0;    // records stepped across by moves, first and last
     std::uint64_t locates = 0;
 };
@@ -46,14 +46,6 @@ const dbe_api* g_real = nullptr;
 dbe_api g_wrapped;
 const dbe_api* (*g_realLoad)(dbe_status&) = nullptr;
 
-dbe_status DBE_CALL CountFetch(dbe_cursor c, int32_t offset, uint32_t count, void* buffer,
-                               uint32_t* fetched, int32_t* current) {
-    uint32_t n = 0;
-    const dbe_status s = g_real->cursor_fetch(c, offset, count, buffer, &n, current);
-    g_count.fetched += n;
-    if (fetched) *fetched = n;
-    return s;
-}
 dbe_status DBE_CALL CountRead(dbe_cursor c, int32_t offset, uint32_t count, uint32_t flags,
                               const uint16_t* fields, uint16_t fieldCount, dbe_cell* cells,
                               void* records, uint32_t* read, int32_t* current) {
@@ -92,7 +84,6 @@ const dbe_api* CountingLoad(dbe_status& status) {
     g_real = g_realLoad(status);
     if (!g_real) return nullptr;
     g_wrapped = *g_real;
-    g_wrapped.cursor_fetch = CountFetch;
     g_wrapped.cursor_read = CountRead;
     g_wrapped.cursor_move = CountMove;
     g_wrapped.cursor_first = CountFirst;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <dbengine/dbengine.h>
+#include <engineclient/Session.h>
 
 #include "OwnWriter.h"
 
@@ -111,18 +112,27 @@ Run PlainRead(const std::string& path, bool vectorised) {
     return result;
 }
 
+// The engine started with a session; the table is opened (and timed) by Open.
+struct Reader {
+    engineclient::Session session;
+    engineclient::Cursor cursor;
+    Reader() {
+        if (const dbe_api* api = dbe_get_api(DBE_API_VERSION))
+            (void)session.Start(*api);
+    }
+    bool Open(const std::string& path) {
+        const engineclient::TableRequest request{"", path, nullptr, DBE_OPEN_READ_ONLY};
+        return session && engineclient::OpenTable(session, request, nullptr, cursor).Ok();
+    }
+};
+
 Run EngineScan(const std::string& path) {
     Run result;
-    if (dbe_init(DBE_API_VERSION) != DBE_OK)
-        return result;
-    dbe_session s = nullptr;
-    dbe_database db = nullptr;
-    dbe_cursor c = nullptr;
-    (void)dbe_session_open(&s);
-    (void)dbe_database_open(s, nullptr, 0, &db);
+    Reader reader;
     const auto start = Clock::now();
     const double cpuStart = SelfCpuSeconds();
-    if (dbe_table_open(db, path.c_str(), nullptr, DBE_OPEN_READ_ONLY, &c) == DBE_OK) {
+    if (reader.Open(path)) {
+        const dbe_cursor c = reader.cursor.Handle();
         char text[512];
         int64_t sum = 0;
         if (dbe_cursor_first(c) == DBE_OK) {
@@ -141,11 +151,7 @@ Run EngineScan(const std::string& path) {
         g_sink = static_cast<uint64_t>(sum);
         result.seconds = Seconds(start);
         result.cpu = SelfCpuSeconds() - cpuStart;
-        (void)dbe_cursor_close(c);
     }
-    (void)dbe_database_close(db);
-    (void)dbe_session_close(s);
-    (void)dbe_exit();
     return result;
 }
 
@@ -153,18 +159,12 @@ Run EngineScan(const std::string& path) {
 // its time beyond this is formatting and writing.
 Run EngineBulkRead(const std::string& path) {
     Run result;
-    if (dbe_init(DBE_API_VERSION) != DBE_OK)
-        return result;
-    dbe_session s = nullptr;
-    dbe_database db = nullptr;
-    dbe_cursor c = nullptr;
-    (void)dbe_session_open(&s);
-    (void)dbe_database_open(s, nullptr, 0, &db);
+    Reader reader;
     const auto start = Clock::now();
     const double cpuStart = SelfCpuSeconds();
     dbe_table_info info{};
-    if (dbe_table_open(db, path.c_str(), nullptr, DBE_OPEN_READ_ONLY, &c) == DBE_OK &&
-        dbe_cursor_table_info(c, &info) == DBE_OK) {
+    if (reader.Open(path) && dbe_cursor_table_info(reader.cursor.Handle(), &info) == DBE_OK) {
+        const dbe_cursor c = reader.cursor.Handle();
         constexpr uint32_t kBatch = 512;
         const uint16_t fields = info.field_count;
         std::vector<dbe_cell> cells(static_cast<std::size_t>(kBatch) * fields);
@@ -181,11 +181,7 @@ Run EngineBulkRead(const std::string& path) {
         g_sink = static_cast<uint64_t>(sum);
         result.seconds = Seconds(start);
         result.cpu = SelfCpuSeconds() - cpuStart;
-        (void)dbe_cursor_close(c);
     }
-    (void)dbe_database_close(db);
-    (void)dbe_session_close(s);
-    (void)dbe_exit();
     return result;
 }
 

@@ -2,12 +2,10 @@
 
 #include "core/Finalization.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include <engineclient/ErrorStack.h>
-#include <engineclient/Secret.h>
 
 namespace {
 
@@ -30,19 +28,16 @@ TSession& TSession::Default() {
     std::unique_ptr<TSession> s(new TSession());
     TEnginePlatform& platform = EnginePlatform();
     dbe_status status = DBE_E_ENGINE_UNAVAILABLE;
-    s->m_api = platform.load ? platform.load(status) : nullptr;
-    if (!s->m_api) {
+    const dbe_api* api = platform.load ? platform.load(status) : nullptr;
+    if (!api) {
         if (status == DBE_OK)
             status = DBE_E_ENGINE_UNAVAILABLE;
         throw EDBEngineError(engineclient::InitErrorMessage(status), {{status, ""}});
     }
-    status = s->m_api->init(DBE_API_VERSION);
-    if (status == DBE_OK) {
-        s->m_initialised = true;
-        status = s->m_api->session_open(&s->m_session);
-    }
+    s->m_loaded = true;
+    status = s->m_engine.Start(*api).status;
     if (status != DBE_OK) {
-        s.reset();  // stops and unloads what was started
+        s.reset();  // unloads what was loaded
         throw EDBEngineError(engineclient::InitErrorMessage(status), {{status, ""}});
     }
     // Ended by the library's own shutdown (before the application object goes), else at exit;
@@ -64,44 +59,9 @@ void TSession::Shutdown() noexcept {
 }
 
 TSession::~TSession() {
-    if (m_api) {
-        for (dbe_cursor* c : m_cursors) {
-            if (*c)
-                (void)m_api->cursor_close(*c);
-            *c = nullptr;
-        }
-        for (auto& [name, db] : m_databases)
-            (void)m_api->database_close(db);
-        if (m_session)
-            (void)m_api->session_close(m_session);  // also wipes the session's passwords
-        if (m_initialised)
-            (void)m_api->exit();
-        if (EnginePlatform().unload)
-            EnginePlatform().unload();
-    }
-}
-
-dbe_database TSession::Database(const std::string& name) {
-    for (auto& [n, db] : m_databases)
-        if (n == name)
-            return db;
-    // A temporary database: the standard one, no alias, directory from the name.
-    dbe_database db = nullptr;
-    Check(m_api->database_open(m_session, nullptr, 0, &db));
-    dbe_status st = m_api->database_set_directory(db, name.c_str());
-    if (st != DBE_OK) {
-        EDBEngineError e = MakeError(st);
-        (void)m_api->database_close(db);
-        throw e;
-    }
-    m_databases.emplace_back(name, db);
-    return db;
-}
-
-void TSession::AddPassword(std::string& password) {
-    dbe_status st = m_api->session_add_password(m_session, password.c_str());
-    engineclient::Wipe(password);
-    Check(st);
+    m_engine.Close();  // closes the cursors still open too
+    if (m_loaded && EnginePlatform().unload)
+        EnginePlatform().unload();
 }
 
 void TSession::Check(dbe_status status) const {
@@ -109,21 +69,15 @@ void TSession::Check(dbe_status status) const {
         Raise(status);
 }
 
-void TSession::Raise(dbe_status status) const { throw MakeError(status); }
+void TSession::Raise(dbe_status status) const { Raise({status, engineclient::TakeErrorStack(Api())}); }
 
-EDBEngineError TSession::MakeError(dbe_status status) const {
-    std::vector<engineclient::ErrorLine> stack = engineclient::TakeErrorStack(*m_api);
+void TSession::Raise(const engineclient::Outcome& failure) {
+    std::vector<engineclient::ErrorLine> stack = failure.errors;
     if (stack.empty())
-        stack.push_back({status, "", ""});
+        stack.push_back({failure.status, "", ""});
     // The engine's texts are its own; context may carry file names in the ANSI code page.
     std::vector<EDBEngineError::Entry> entries;
     for (const engineclient::ErrorLine& l : stack)
         entries.push_back({l.code, l.context.empty() ? l.text : l.text + "\r\n" + l.context});
-    return EDBEngineError(engineclient::ErrorMessage(status, stack), std::move(entries));
-}
-
-void TSession::AddCursor(dbe_cursor* slot) { m_cursors.push_back(slot); }
-
-void TSession::RemoveCursor(dbe_cursor* slot) {
-    m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), slot), m_cursors.end());
+    throw EDBEngineError(engineclient::ErrorMessage(failure.status, stack), std::move(entries));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <dbengine/dbengine.h>
+#include <engineclient/Session.h>
 
 #include "core/Exceptions.h"
 
@@ -43,35 +44,23 @@ public:
     // initialisation message when the engine cannot be loaded or started.
     static TSession& Default();
     static bool Running();
-    // Closes every cursor still open, the databases and the session, stops and unloads the
-    // engine. Safe to call when not running.
+    // Ends the session (which closes every cursor still open and the databases), stops and
+    // unloads the engine. Safe to call when not running.
     static void Shutdown() noexcept;
 
-    const dbe_api& Api() const { return *m_api; }
-    dbe_session Handle() const { return m_session; }
-    // The database for a name: the standard database for "" (made on first use, directory from
-    // the empty name = the current directory; it stays open until the session ends); any other
-    // name is taken as a directory.
-    dbe_database Database(const std::string& name);
-    // Hands a password to the session's list and wipes the caller's copy.
-    void AddPassword(std::string& password);
+    const dbe_api& Api() const { return m_engine.Api(); }
+    engineclient::Session& Engine() { return m_engine; }
 
     // Raises EDBEngineError for a failed status, from the engine's error stack.
     void Check(dbe_status status) const;
     [[noreturn]] void Raise(dbe_status status) const;
-    EDBEngineError MakeError(dbe_status status) const;
-
-    // Cursors are registered so that Shutdown can close them before the engine goes away.
-    void AddCursor(dbe_cursor* slot);
-    void RemoveCursor(dbe_cursor* slot);
+    // Raises EDBEngineError for a failure whose error stack was taken already.
+    [[noreturn]] static void Raise(const engineclient::Outcome& failure);
 
     ~TSession();
 
 private:
     TSession() = default;
-    const dbe_api* m_api = nullptr;
-    bool m_initialised = false;
-    dbe_session m_session = nullptr;
-    std::vector<std::pair<std::string, dbe_database>> m_databases;
-    std::vector<dbe_cursor*> m_cursors;
+    bool m_loaded = false;  // the platform's load succeeded: unload when done
+    engineclient::Session m_engine;
 };

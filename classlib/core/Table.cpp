@@ -13,8 +13,6 @@ static TRegisterClass<TTable> registerTable("TTable");
 
 namespace {
 
-dbe_cursor& Cursor(void*& slot) { return reinterpret_cast<dbe_cursor&>(slot); }
-
 TFieldType FieldTypeOf(uint16_t t) {
     switch (t) {
     case DBE_FT_ALPHA: return TFieldType::ftString;
@@ -51,17 +49,6 @@ bool IsWholeNumberType(uint16_t t) {
 bool IsBlobType(uint16_t t) {
     return t == DBE_FT_MEMO || t == DBE_FT_BLOB || t == DBE_FT_FMTMEMO || t == DBE_FT_OLE ||
            t == DBE_FT_GRAPHIC;
-}
-
-// A password the engine refuses to take (longer than it accepts) can open nothing: it is
-// answered as a wrong one is, by asking again. AddPassword has wiped it either way.
-void AddEnteredPassword(TSession& session, std::string& password) {
-    try {
-        session.AddPassword(password);
-    } catch (const EDBEngineError& e) {
-        if (e.ErrorCode() != DBE_E_INVALID_ARGUMENT)
-            throw;
-    }
 }
 
 }  // namespace
@@ -135,7 +122,6 @@ TTableType TTable::EffectiveTableType() const {
 void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
     TSession& session = TSession::Default();
     const dbe_api& api = session.Api();
-    dbe_database db = session.Database(m_databaseName);
 
     engineclient::TableType type = engineclient::TableType::kParadox;
     switch (EffectiveTableType()) {
@@ -143,41 +129,17 @@ void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
     case TTableType::ttASCII: type = engineclient::TableType::kAscii; break;
     default: break;
     }
-    const char* driver = engineclient::DriverName(type);
-    uint32_t flags = 0;
+    engineclient::TableRequest request{m_databaseName, m_tableName, engineclient::DriverName(type), 0};
     if (m_readOnly)
-        flags |= DBE_OPEN_READ_ONLY;
+        request.flags |= DBE_OPEN_READ_ONLY;
     if (m_exclusive)
-        flags |= DBE_OPEN_EXCLUSIVE;
-
-    m_openedReadOnly = false;
-    dbe_cursor cursor = nullptr;
-    for (;;) {
-        dbe_status st = api.table_open(db, m_tableName.c_str(), driver, flags, &cursor);
-        if (st == DBE_OK)
-            break;
-        if (st == DBE_E_READ_ONLY && !(flags & DBE_OPEN_READ_ONLY)) {
-            // the engine answered read-only: reopen for reading, no error
-            flags |= DBE_OPEN_READ_ONLY;
-            m_openedReadOnly = true;
-            continue;
-        }
-        if (st == DBE_E_INSUFFICIENT_RIGHTS || st == DBE_E_WRONG_PASSWORD) {
-            // Copy the engine's error before the prompt: it is what a cancel reports.
-            EDBEngineError error = session.MakeError(st);
-            std::string password;
-            const auto ask = EnginePlatform().askPassword;
-            if (!ask || !ask(password))
-                throw error;
-            if (!password.empty())  // an empty entry simply asks again
-                AddEnteredPassword(session, password);
-            continue;
-        }
-        session.Raise(st);
-    }
-
-    Cursor(m_cursor) = cursor;
-    session.AddCursor(&Cursor(m_cursor));
+        request.flags |= DBE_OPEN_EXCLUSIVE;
+    const engineclient::OpenOutcome opened =
+        engineclient::OpenTable(session.Engine(), request, EnginePlatform().askPassword, m_cursor);
+    if (!opened.Ok())
+        TSession::Raise(opened);
+    m_openedReadOnly = opened.readOnly;
+    const dbe_cursor cursor = m_cursor.Handle();
     try {
         dbe_table_info info{};
         session.Check(api.cursor_table_info(cursor, &info));
@@ -205,12 +167,7 @@ void TTable::InternalOpen(std::vector<TFieldDef>& defs) {
 void TTable::InternalClose() noexcept {
     if (!m_cursor)
         return;
-    if (TSession::Running()) {
-        TSession& session = TSession::Default();
-        (void)session.Api().cursor_close(Cursor(m_cursor));
-        session.RemoveCursor(&Cursor(m_cursor));
-    }
-    m_cursor = nullptr;
+    m_cursor.Close();  // nothing to close once the session has ended
     m_fieldTypes.clear();
     m_cells = {};
     m_records = {};
@@ -218,14 +175,14 @@ void TTable::InternalClose() noexcept {
 
 void TTable::InternalFirst() {
     TSession& s = TSession::Default();
-    const dbe_status st = s.Api().cursor_first(Cursor(m_cursor));
+    const dbe_status st = s.Api().cursor_first(m_cursor.Handle());
     if (st != DBE_OK && st != DBE_E_EOF)
         s.Raise(st);
 }
 
 void TTable::InternalLast() {
     TSession& s = TSession::Default();
-    const dbe_status st = s.Api().cursor_last(Cursor(m_cursor));
+    const dbe_status st = s.Api().cursor_last(m_cursor.Handle());
     if (st != DBE_OK && st != DBE_E_EOF)
         s.Raise(st);
 }
@@ -233,7 +190,7 @@ void TTable::InternalLast() {
 int TTable::InternalMoveBy(int distance) {
     TSession& s = TSession::Default();
     int32_t moved = 0;
-    s.Check(s.Api().cursor_move(Cursor(m_cursor), distance, &moved));
+    s.Check(s.Api().cursor_move(m_cursor.Handle(), distance, &moved));
     return moved;
 }
 
@@ -243,7 +200,7 @@ void TTable::InternalFetch(int offset, int count, std::vector<TRecordData>& reco
                            int& currentIndex) {
     TSession& s = TSession::Default();
     const dbe_api& api = s.Api();
-    dbe_cursor cursor = Cursor(m_cursor);
+    dbe_cursor cursor = m_cursor.Handle();
     records.clear();
     currentIndex = -1;
     if (count <= 0)
@@ -320,7 +277,7 @@ bool TTable::InternalLocate(const TField& field, const TFieldValue& value,
                             TLocateOptions options) {
     TSession& s = TSession::Default();
     const dbe_api& api = s.Api();
-    dbe_cursor cursor = Cursor(m_cursor);
+    dbe_cursor cursor = m_cursor.Handle();
     const auto number = static_cast<uint16_t>(field.FieldNo());
     const uint16_t type = m_fieldTypes.at(field.Index());
     dbe_status st;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <dbengine/dbengine.h>
+#include <engineclient/Session.h>
 
 #include "core/DataSet.h"
 
@@ -61,8 +62,8 @@ private:
     bool m_readOnly = false;
     bool m_exclusive = false;
     bool m_openedReadOnly = false;
-    void* m_cursor = nullptr;  // engine cursor handle, null when closed
-    unsigned m_codePage = 0;   // the table's code page for text conversion
+    engineclient::Cursor m_cursor;  // empty when closed
+    unsigned m_codePage = 0;        // the table's code page for text conversion
     unsigned m_recordSize = 0;
     std::vector<uint16_t> m_fieldTypes;  // engine field types, in field order
     // What InternalFetch reads into, kept from call to call.

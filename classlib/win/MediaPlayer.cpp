@@ -213,17 +213,17 @@ LRESULT TMediaPlayer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case kPlayerProbeMessage:
         switch (wp) {
-        case 0: {
+        case ppUsable: {
             TButtonSet shown;
             for (int b = 0; b < kPlayerButtonCount; ++b)
                 if (m_logic.IsUsable(static_cast<TMPBtnType>(b)))
                     shown.Include(static_cast<TMPBtnType>(b));
             return static_cast<LRESULT>(shown.Bits());
         }
-        case 1: return m_logic.FocusedButton();
-        case 2: return m_logic.DeviceOpen() ? 1 : 0;
-        case 3: return m_logic.SunkButton();
-        case 4: return m_logic.DeviceOpen() ? m_logic.Mode() : -1;
+        case ppFocus: return m_logic.FocusedButton();
+        case ppOpen: return m_logic.DeviceOpen() ? 1 : 0;
+        case ppSunk: return m_logic.SunkButton();
+        case ppMode: return m_logic.DeviceOpen() ? m_logic.Mode() : -1;
         }
         return 0;
     }

@@ -11,16 +11,9 @@
 #include "win/Accessible.h"
 #include "win/WinControl.h"
 #include "win/MciDevice.h"
+#include "win/PlayerProbe.h"
 
 enum TMPDeviceTypes { dtAutoSelect };
-
-// Probe for tests, answered by the bar's window:
-//   wParam 0: bit mask of the buttons drawn usable (bit n is TMPBtnType n)
-//   wParam 1: the focused button (TMPBtnType)
-//   wParam 2: 1 while a device is open, else 0
-//   wParam 3: the button drawn sunk, or -1
-//   wParam 4: the device's mode (TMPModes), or -1 with no device open
-constexpr UINT kPlayerProbeMessage = WM_USER + 0x501;
 
 class TMediaPlayer : public TWinControl, private TAccessibleHost {
 public:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include <dbengine/dbengine.h>
 #include <engineclient/Secret.h>
 
 #include "win/ModalScope.h"
@@ -35,7 +36,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
             for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
                 SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-            SendDlgItemMessageA(dlg, kEditId, EM_LIMITTEXT, engineclient::kPasswordMaxBytes, 0);
+            SendDlgItemMessageA(dlg, kEditId, EM_LIMITTEXT, DBE_PASSWORD_MAX, 0);
             // centre on the screen: there is no main window yet at start-up
             RECT r;
             GetWindowRect(dlg, &r);

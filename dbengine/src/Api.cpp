@@ -111,7 +111,7 @@ DBE_API dbe_status DBE_CALL dbe_session_close(dbe_session session) {
 DBE_API dbe_status DBE_CALL dbe_session_add_password(dbe_session session, const char* password) {
     return Guard(__func__, session, [&](SessionObject& s) -> Status {
         size_t n = password ? std::strlen(password) : 0;
-        if (n == 0 || n > 255) return Fail(DBE_E_INVALID_ARGUMENT);
+        if (n == 0 || n > DBE_PASSWORD_MAX) return Fail(DBE_E_INVALID_ARGUMENT);
         for (const auto& pw : s.passwords)
             if (*pw == password) return DBE_OK;
         // Room first: a copy that could not be added would be freed unwiped.
@@ -307,22 +307,6 @@ DBE_API dbe_status DBE_CALL dbe_cursor_state(dbe_cursor cursor, int32_t* bof, in
     });
 }
 
-DBE_API dbe_status DBE_CALL dbe_cursor_fetch(dbe_cursor cursor, int32_t offset, uint32_t count,
-                                             void* buffer, uint32_t* fetched,
-                                             int32_t* current_index) {
-    if (fetched) *fetched = 0;
-    if (current_index) *current_index = -1;
-    return Guard(__func__, cursor, [&](CursorObject& c) -> Status {
-        if (count > 0 && !buffer) return Fail(DBE_E_INVALID_ARGUMENT);
-        uint32_t f = 0;
-        int32_t cur = -1;
-        Status s = c.cursor->Fetch(offset, count, static_cast<uint8_t*>(buffer), f, cur);
-        if (fetched) *fetched = f;
-        if (current_index) *current_index = cur;
-        return s;
-    });
-}
-
 namespace {
 
 Status RecordValue(CursorObject& c, const uint8_t* rec, uint16_t number, dbe_value* out) {
@@ -493,7 +477,6 @@ DBE_API const dbe_api* DBE_CALL dbe_get_api(uint32_t api_version) {
         dbe_cursor_last,
         dbe_cursor_move,
         dbe_cursor_state,
-        dbe_cursor_fetch,
         dbe_record_value,
         dbe_record_bytes,
         dbe_record_text,

@@ -22,6 +22,8 @@ void Decrypt256(uint8_t* chunk, uint8_t k0, uint8_t k1, uint8_t c, uint8_t d) {
     }
 }
 
+}  // namespace
+
 void Encrypt256(uint8_t* chunk, uint8_t k0, uint8_t k1, uint8_t c, uint8_t d) {
     uint8_t in[256];
     std::memcpy(in, chunk, 256);
@@ -31,7 +33,6 @@ void Encrypt256(uint8_t* chunk, uint8_t k0, uint8_t k1, uint8_t c, uint8_t d) {
                    kTableC[(y + c) & 0xFF];
     }
 }
-}  // namespace
 
 uint32_t PasswordChecksum(const uint8_t* p, size_t n) {
     if (n == 0) return 0;
@@ -62,22 +63,10 @@ void DecryptBlock(uint8_t* data, size_t size, uint32_t key, uint32_t block) {
                    static_cast<uint8_t>(block));
 }
 
-void EncryptBlock(uint8_t* data, size_t size, uint32_t key, uint32_t block) {
-    for (size_t j = 0; j + 256 <= size; j += 256)
-        Encrypt256(data + j, key & 0xFF, (key >> 8) & 0xFF, static_cast<uint8_t>(j / 256),
-                   static_cast<uint8_t>(block));
-}
-
 void DecryptMemoChunks(uint8_t* data, size_t size, uint32_t key) {
     uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF;
     for (size_t j = 0; j + 256 <= size; j += 256)
         Decrypt256(data + j, k0, k1, static_cast<uint8_t>(k0 + 1), static_cast<uint8_t>(k1 + 1));
-}
-
-void EncryptMemoChunks(uint8_t* data, size_t size, uint32_t key) {
-    uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF;
-    for (size_t j = 0; j + 256 <= size; j += 256)
-        Encrypt256(data + j, k0, k1, static_cast<uint8_t>(k0 + 1), static_cast<uint8_t>(k1 + 1));
 }
 
 }  // namespace dbe

@@ -82,7 +82,7 @@ public:
     Status Fetch(int32_t offset, uint32_t count, uint8_t* buffer, uint32_t& fetched,
                  int32_t& currentIndex);
     // Up to `count` consecutive records from `offset` records away from the current one (see
-    // dbe_cursor_fetch), handed to `take` a block's worth at a time: take(block, first, n)
+    // dbe_cursor_read), handed to `take` a block's worth at a time: take(block, first, n)
     // for records first .. first + n - 1 of the block.
     // `walked` counts the records handed over, also when a damaged block stops the walk.
     // With `advance` the cursor ends on the last record handed over, the flags as after a

@@ -38,10 +38,3 @@ Status FailCorrupt(Status code, long block, int line, const char* what = nullptr
 #define DBE_CORRUPT(code, block) ::dbe::FailCorrupt((code), static_cast<long>(block), __LINE__)
 #define DBE_CORRUPT_WHY(code, block, what) \
     ::dbe::FailCorrupt((code), static_cast<long>(block), __LINE__, (what))
-
-#ifdef DBE_DEBUGLOG
-#include <cstdio>
-#define DBE_TRACE(...) (std::fprintf(stderr, "dbe: " __VA_ARGS__), std::fputc('\n', stderr))
-#else
-#define DBE_TRACE(...) ((void)0)
-#endif

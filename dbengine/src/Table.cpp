@@ -48,19 +48,8 @@ bool IsBlob(dbe_field_type t) {
 
 }  // namespace
 
-// Open sequence stages, traced in debug-log builds.
-enum class HeaderStage { Fixed,
-                         Descriptors,
-                         Names,
-                         SortOrder,
-                         Geometry,
-                         Done };
-
 Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     const uint64_t fileSize = file.Size();
-    [[maybe_unused]] HeaderStage stage = HeaderStage::Fixed;
-    DBE_TRACE("header stage %d, file size %llu", static_cast<int>(stage),
-              static_cast<unsigned long long>(fileSize));
     if (fileSize < 0x58) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_TRUNCATED, 0, "file shorter than a header");
 
     uint8_t fixed[0x58];
@@ -122,8 +111,6 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     h.cryptKey = key;
     if (h.codePage == 0) h.codePage = CodePageFromSortOrder(h.sortOrder);
 
-    stage = HeaderStage::Descriptors;
-    DBE_TRACE("header stage %d, %u fields", static_cast<int>(stage), h.numFields);
     h.fields.resize(h.numFields);
     uint32_t offset = 0;
     for (uint16_t i = 0; i < h.numFields; ++i) {
@@ -163,8 +150,6 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     size_t pos = descStart + 2u * h.numFields + 4;
     if (dataFile) {
         pos += 4u * h.numFields + nameArea;
-        stage = HeaderStage::Names;
-        DBE_TRACE("header stage %d, names at 0x%zx", static_cast<int>(stage), pos);
         for (Field& fd : h.fields) {
             const uint8_t* start = r.Ptr(pos, 1);
             if (!start) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_HEADER, 0, "field names run past the header");
@@ -176,7 +161,6 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
             pos += len + 1;
         }
         // 4.0+: field numbers, then the sort-order id. Not needed to read data: best effort.
-        stage = HeaderStage::SortOrder;
         if (newLayout && r.Has(pos, 2u * h.numFields)) {
             pos += 2u * h.numFields;
             if (r.Has(pos, 1)) {
@@ -190,9 +174,6 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     }
     if (!r.ok()) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_HEADER, 0, "header cut short");
 
-    stage = HeaderStage::Geometry;
-    DBE_TRACE("header stage %d: %u blocks, first %u, last %u, %u records",
-              static_cast<int>(stage), h.fileBlocks, h.firstBlock, h.lastBlock, h.numRecords);
     if (h.firstBlock > h.fileBlocks || h.lastBlock > h.fileBlocks)
         return DBE_CORRUPT_WHY(DBE_E_DAMAGED_BLOCK_NUMBER, 0, "chain ends outside the file's blocks");
     if (dataFile) {
@@ -208,8 +189,6 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
         if (lastStart + 6 > fileSize)
             return DBE_CORRUPT_WHY(DBE_E_DAMAGED_TRUNCATED, h.fileBlocks, "file shorter than its blocks");
     }
-    stage = HeaderStage::Done;
-    DBE_TRACE("header stage %d", static_cast<int>(stage));
     return DBE_OK;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ApiInternal.h"
+#include "Cursor.h"
 #include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"
@@ -82,7 +84,10 @@ TEST(BulkRead, CellsAgreeWithTheRecordByRecordCalls) {
         std::vector<uint8_t> records(batch * info.record_size), fetched(batch * info.record_size);
         uint32_t total = 0, read = 0;
         do {
-            ASSERT_EQ(dbe_cursor_fetch(c, 1, batch, fetched.data(), nullptr, nullptr), DBE_OK);
+            // the engine's own record walk, apart from the bulk read's decoding
+            uint32_t walked = 0;
+            int32_t current = -1;
+            ASSERT_EQ(dbe::CursorOf(c)->Fetch(1, batch, fetched.data(), walked, current), DBE_OK);
             ASSERT_EQ(dbe_cursor_read(c, 1, batch, DBE_READ_ADVANCE, nullptr, nf, cells.data(),
                                       records.data(), &read, nullptr),
                       DBE_OK)
@@ -121,7 +126,8 @@ TEST(BulkRead, CellsAgreeWithTheRecordByRecordCalls) {
     }
 }
 
-// Positions as dbe_cursor_fetch does; DBE_READ_ADVANCE leaves the cursor on the last record read.
+// Positions by offset from the current record, clamped at the first; DBE_READ_ADVANCE leaves
+// the cursor on the last record read.
 TEST(BulkRead, PositionsLikeFetchAndAdvancesLikeAMove) {
     ScratchDir dir;
     ASSERT_EQ(fixtures::WritePxlibTable(dir / "T.DB", Numbered(100)), "");
@@ -245,7 +251,7 @@ TEST(BulkRead, TextStaysValidUntilTheNextRead) {
     v.integer = 25000;
     ASSERT_EQ(dbe_cursor_locate_value(c, 1, &v, nullptr, 0), DBE_OK);
     std::vector<uint8_t> rows(500 * 70);
-    ASSERT_EQ(dbe_cursor_fetch(c, -250, 500, rows.data(), nullptr, nullptr), DBE_OK);
+    ASSERT_EQ(ReadRecords(c, -250, 500, rows.data(), nullptr, nullptr), DBE_OK);
     for (uint32_t i = 0; i < r.read; ++i)
         EXPECT_EQ(Bytes(r.At(i, 2)), "Track " + std::to_string(i + 1)) << i;
 }

@@ -56,7 +56,7 @@ dbe_status Exercise(Engine& e, const std::string& name) {
         if (st != DBE_OK || moved == 0) break;
     }
     std::vector<uint8_t> rows(64u * 40u);
-    note(dbe_cursor_fetch(c, -20, 40, rows.data(), nullptr, nullptr));
+    note(ReadRecords(c, -20, 40, rows.data(), nullptr, nullptr));
     dbe_value v{};
     v.type = DBE_FT_LONG;
     v.integer = kRows - 3;

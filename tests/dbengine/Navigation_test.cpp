@@ -144,7 +144,7 @@ TEST(Navigation, FetchAroundTheCurrentRecordIsClampedAndLeavesTheCursor) {
         ASSERT_EQ(dbe_cursor_move(c, k.moveTo, nullptr), DBE_OK);
         uint32_t fetched = 99;
         int32_t current = 99;
-        ASSERT_EQ(dbe_cursor_fetch(c, k.offset, k.count, buf.data(), &fetched, &current), DBE_OK);
+        ASSERT_EQ(ReadRecords(c, k.offset, k.count, buf.data(), &fetched, &current), DBE_OK);
         EXPECT_EQ(fetched, k.fetched);
         EXPECT_EQ(current, k.current);
         if (k.firstNom) {
@@ -176,7 +176,7 @@ TEST(Navigation, EmptyTableHasBothFlagsAndNoRecords) {
         EXPECT_EQ(moved, 0);
         uint8_t buf[256];
         uint32_t fetched = 9;
-        EXPECT_EQ(dbe_cursor_fetch(c, 0, 1, buf, &fetched, nullptr), DBE_OK);
+        EXPECT_EQ(ReadRecords(c, 0, 1, buf, &fetched, nullptr), DBE_OK);
         EXPECT_EQ(fetched, 0u);
         dbe_value v{};
         v.type = DBE_FT_LONG;
@@ -216,7 +216,7 @@ TEST(Navigation, EmptyBlocksInsideTheChainAreSteppedOver) {
     EXPECT_EQ(moved, -9);
     uint8_t rows[66 * 20];
     uint32_t fetched = 0;
-    ASSERT_EQ(dbe_cursor_fetch(c, 5, 20, rows, &fetched, nullptr), DBE_OK);
+    ASSERT_EQ(ReadRecords(c, 5, 20, rows, &fetched, nullptr), DBE_OK);
     EXPECT_EQ(fetched, 15u);
 }
 

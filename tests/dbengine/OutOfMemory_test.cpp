@@ -209,7 +209,7 @@ TEST_F(OutOfMemory, OpenScanAndFetch) {
             static uint8_t rows[1000 * 128];  // not from the failing allocator
             uint32_t fetched = 0;
             dbe_status st = dbe_cursor_last(c);
-            if (st == DBE_OK) st = dbe_cursor_fetch(c, -2000, 1000, rows, &fetched, nullptr);
+            if (st == DBE_OK) st = ReadRecords(c, -2000, 1000, rows, &fetched, nullptr);
             EXPECT_TRUE(st != DBE_OK || fetched == 1000);
             return st;
         });

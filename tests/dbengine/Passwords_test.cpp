@@ -8,6 +8,7 @@
 
 #include "Crypt.h"
 #include "CryptTables.h"
+#include "Encrypt.h"
 #include "EngineRig.h"
 #include "OwnWriter.h"
 #include "PxlibWriter.h"

@@ -73,6 +73,8 @@
 #include <string>
 #include <vector>
 
+#include "win/PlayerProbe.h"
+
 static std::string u8(const wchar_t* w) {
     int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
     std::string s(n > 0 ? n - 1 : 0, '\0');
@@ -715,9 +717,8 @@ int main() {
             printf("rect=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right, r.bottom);
             return 0;
         }
-        const UINT probe = WM_USER + 0x501;  // the bar answers it: 0 usable, 1 focus, 2 open, 3 sunk, 4 mode
-        LRESULT answer[5];
-        for (int i = 0; i < 5; ++i) answer[i] = SendMessageW(c, probe, i, 0);
+        LRESULT answer[kPlayerProbeCount];  // indexed by TPlayerProbe
+        for (int i = 0; i < kPlayerProbeCount; ++i) answer[i] = SendMessageW(c, kPlayerProbeMessage, i, 0);
         HWND f = focusOf(c);
         printf(
             "usable=0x%03lx drawn=0x%03x focus=%ld open=%ld sunk=%ld mode=%ld hasfocus=%d window_enabled=%d "

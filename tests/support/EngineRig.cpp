@@ -6,15 +6,17 @@
 namespace enginetest {
 
 Engine::Engine(const std::string& directory) {
-    EXPECT_EQ(dbe_init(DBE_API_VERSION), DBE_OK);
-    EXPECT_EQ(dbe_session_open(&m_session), DBE_OK);
-    EXPECT_EQ(dbe_database_open(m_session, "", 0, &m_db), DBE_OK);
-    if (!directory.empty()) {
-        EXPECT_EQ(dbe_database_set_directory(m_db, directory.c_str()), DBE_OK);
+    const dbe_api* api = dbe_get_api(DBE_API_VERSION);
+    if (!api) {
+        ADD_FAILURE() << "no function table";
+        return;
+    }
+    const engineclient::Outcome started = m_engine.Start(*api);
+    EXPECT_EQ(started.status, DBE_OK);
+    if (started.Ok()) {
+        EXPECT_EQ(m_engine.Database(directory, m_db).status, DBE_OK) << ErrorStack();
     }
 }
-
-Engine::~Engine() { EXPECT_EQ(dbe_exit(), DBE_OK); }
 
 dbe_status Engine::Open(const std::string& name, dbe_cursor& out, uint32_t flags) {
     out = nullptr;
@@ -97,6 +99,11 @@ void LocateTextCases(dbe_cursor c, const std::vector<TextCase>& cases) {
             EXPECT_EQ(st, DBE_E_RECORD_NOT_FOUND);
         }
     }
+}
+
+dbe_status ReadRecords(dbe_cursor c, int32_t offset, uint32_t count, void* records, uint32_t* read,
+                       int32_t* currentIndex) {
+    return dbe_cursor_read(c, offset, count, 0, nullptr, 0, nullptr, records, read, currentIndex);
 }
 
 std::vector<std::string> Column(dbe_cursor c, uint16_t field) {

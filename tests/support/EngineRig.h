@@ -2,6 +2,7 @@
 // of every field type, reading the error stack and the fields.
 #pragma once
 #include <dbengine/dbengine.h>
+#include <engineclient/Session.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,20 +15,18 @@ namespace enginetest {
 
 using test_support::ScratchDir;
 
-// Engine + session + standard database pointed at a directory.
+// Engine + session + standard database pointed at a directory ("" = the current one); the
+// session ends (closing what is still open) and the engine stops with it.
 class Engine {
 public:
     explicit Engine(const std::string& directory = {});
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
 
-    dbe_session session() const { return m_session; }
+    dbe_session session() const { return m_engine.Handle(); }
     dbe_database db() const { return m_db; }
     dbe_status Open(const std::string& name, dbe_cursor& out, uint32_t flags = DBE_OPEN_READ_ONLY);
 
 private:
-    dbe_session m_session = nullptr;
+    engineclient::Session m_engine;
     dbe_database m_db = nullptr;
 };
 
@@ -52,6 +51,11 @@ struct TextCase {
     const char* expected;  // Nom of the record found, nullptr = not found
 };
 void LocateTextCases(dbe_cursor c, const std::vector<TextCase>& cases);
+
+// Up to `count` raw records (record_size bytes each) into `records`, starting `offset` records
+// away from the current one; the cursor stays. A bulk read that decodes no field.
+dbe_status ReadRecords(dbe_cursor c, int32_t offset, uint32_t count, void* records, uint32_t* read,
+                       int32_t* currentIndex);
 
 // Display texts of one field over the whole table, first to last.
 std::vector<std::string> Column(dbe_cursor c, uint16_t field);

@@ -1,8 +1,10 @@
 #include "Args.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
+#include <dbengine/dbengine.h>
 #include <engineclient/Secret.h>
 #include <player/version.h>
 
@@ -95,11 +97,10 @@ bool ParseArgs(int argc, char** argv, Options& options, std::string& error) {
             return false;
         }
         engineclient::Wipe(options.password);
-        options.passwordTooLong = n > engineclient::kPasswordMaxBytes;
-        if (!options.passwordTooLong) {
-            options.password.reserve(engineclient::kPasswordMaxBytes + 1);  // no copies left by growing
-            options.password.assign(value, n);
-        }
+        // A longer one than the engine takes is kept only to one byte past the limit: enough to
+        // be refused as too long.
+        options.password.reserve(DBE_PASSWORD_MAX + 1);  // no copies left by growing
+        options.password.assign(value, std::min<std::size_t>(n, DBE_PASSWORD_MAX + 1));
         engineclient::Wipe(value, n);  // out of the process's argument list from now on
         return true;
     };

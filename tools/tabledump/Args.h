@@ -23,9 +23,9 @@ struct Options {
     unsigned codePage = 0;  // 0: the one the table's header names
     int64_t limit = -1;     // -1: every record
     PasswordSource passwordSource = PasswordSource::kNone;
-    std::string password;  // wiped once handed to the engine
-    // Longer than the engine takes: it opens nothing, so it is answered as a wrong one.
-    bool passwordTooLong = false;
+    // Wiped once handed to the engine. One longer than the engine takes is kept only to one
+    // byte past the limit: it opens nothing and is answered as a wrong one.
+    std::string password;
 };
 
 // Parses the arguments after the program name. A password given as an argument is copied

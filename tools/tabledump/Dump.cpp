@@ -7,6 +7,7 @@
 
 #include <engineclient/ErrorStack.h>
 #include <engineclient/Secret.h>
+#include <engineclient/Session.h>
 #include <engineclient/TableType.h>
 
 #include "Format.h"
@@ -66,25 +67,6 @@ std::string TableVersion(uint8_t version) {
 std::string CodePageText(unsigned codePage) {
     return codePage ? std::to_string(codePage) : std::string("unknown");
 }
-
-// Handles closed in reverse order of opening, whatever way Dump leaves.
-struct Engine {
-    const dbe_api* api = nullptr;
-    bool started = false;
-    dbe_session session = nullptr;
-    dbe_database database = nullptr;
-    dbe_cursor cursor = nullptr;
-    ~Engine() {
-        if (cursor)
-            (void)api->cursor_close(cursor);
-        if (database)
-            (void)api->database_close(database);
-        if (session)
-            (void)api->session_close(session);  // wipes the session's passwords
-        if (started)
-            (void)api->exit();
-    }
-};
 
 // All output goes through one buffer, written out in large pieces. Values are written straight
 // into it: the writer asks for room for the most it can write, then says where it ended.
@@ -510,68 +492,54 @@ void Report(std::FILE* err, const std::vector<std::string>& lines) {
 }
 
 int Dump(const Options& options, std::string& password, std::FILE* out, std::FILE* err) {
-    Engine engine;
     Printer p(out, options.form, OutputCodePage(out) == kUtf8);
     // Reports a failure the way the player's error box words it, from the error stack taken
     // right after the failed call.
-    auto report = [&](dbe_status status, std::vector<engineclient::ErrorLine> stack) -> int {
-        if (status == DBE_E_INSUFFICIENT_RIGHTS && options.passwordTooLong) {
-            // The password never reached the engine; it cannot open any table.
-            status = DBE_E_WRONG_PASSWORD;
-            for (engineclient::ErrorLine& l : stack) {
-                if (l.code == DBE_E_INSUFFICIENT_RIGHTS) {
-                    l.code = status;
-                    l.text = engine.api->status_text(status);
-                }
-            }
-        }
+    auto report = [&](dbe_status status, const std::vector<engineclient::ErrorLine>& stack) -> int {
         p.Flush();
         std::fflush(out);
         Report(err, engineclient::MessageLines(status, stack));
         return ExitCodeFor(status);
     };
-    // A call that failed just now.
-    auto fail = [&](dbe_status status) { return report(status, engineclient::TakeErrorStack(*engine.api)); };
 
-    engine.api = dbe_get_api(DBE_API_VERSION);
-    dbe_status st = engine.api ? engine.api->init(DBE_API_VERSION)
-                               : static_cast<dbe_status>(DBE_E_VERSION_MISMATCH);
-    if (st != DBE_OK) {
+    const dbe_api* engineApi = dbe_get_api(DBE_API_VERSION);
+    engineclient::Session session;
+    const dbe_status started =
+        engineApi ? session.Start(*engineApi).status : static_cast<dbe_status>(DBE_E_VERSION_MISMATCH);
+    if (started != DBE_OK) {
         engineclient::Wipe(password);
-        Report(err, {engineclient::InitErrorMessage(st)});
+        Report(err, {engineclient::InitErrorMessage(started)});
         return kExitFailure;
     }
-    const dbe_api& api = *engine.api;
-    engine.started = true;
-    if ((st = api.session_open(&engine.session)) != DBE_OK) {
-        engineclient::Wipe(password);
-        return fail(st);
-    }
-    if (!password.empty()) {
-        st = api.session_add_password(engine.session, password.c_str());
-        engineclient::Wipe(password);
-        if (st != DBE_OK)
-            return fail(st);
-    }
-    // The standard database, directory from the empty name: bare names resolve as the
-    // player's do, against the current directory.
-    if ((st = api.database_open(engine.session, nullptr, 0, &engine.database)) != DBE_OK)
-        return fail(st);
-    if ((st = api.database_set_directory(engine.database, "")) != DBE_OK)
-        return fail(st);
-    // Read-only from the start: the tool never writes, and a table that only the player's
-    // second, read-only attempt can open opens here the same. The path is UTF-8 (on Windows from
-    // the wide command line), so any name opens.
-    const char* driver = engineclient::DriverName(engineclient::TableTypeFromName(options.path));
-    if ((st = api.table_open(engine.database, options.path.c_str(), driver,
-                             DBE_OPEN_READ_ONLY | DBE_OPEN_UTF8_NAME, &engine.cursor)) != DBE_OK)
-        return fail(st);
-    if (options.codePage && (st = api.cursor_set_code_page(engine.cursor, static_cast<uint16_t>(
-                                                                              options.codePage))) != DBE_OK)
+    const dbe_api& api = session.Api();
+    // The password is offered once, when the table asks for one.
+    auto offer = [&password](std::string& answer) {
+        if (password.empty())
+            return false;
+        answer.swap(password);  // the buffer moves: no copy is left behind
+        return true;
+    };
+    // The standard database, directory from the empty name: bare names resolve as the player's
+    // do, against the current directory. Read-only from the start: the tool never writes, and a
+    // table that only the player's second, read-only attempt can open opens here the same. The
+    // path is UTF-8 (on Windows from the wide command line), so any name opens.
+    const engineclient::TableRequest request{
+        "", options.path, engineclient::DriverName(engineclient::TableTypeFromName(options.path)),
+        DBE_OPEN_READ_ONLY | DBE_OPEN_UTF8_NAME};
+    engineclient::Cursor cursor;
+    const engineclient::OpenOutcome opened = engineclient::OpenTable(session, request, offer, cursor);
+    engineclient::Wipe(password);  // when the table asked for none
+    if (!opened.Ok())
+        return report(opened.status, opened.errors);
+    // A call that failed just now.
+    auto fail = [&](dbe_status status) { return report(status, engineclient::TakeErrorStack(api)); };
+    dbe_status st = DBE_OK;
+    if (options.codePage &&
+        (st = api.cursor_set_code_page(cursor.Handle(), static_cast<uint16_t>(options.codePage))) != DBE_OK)
         return fail(st);
 
     dbe_table_info info{};
-    if ((st = api.cursor_table_info(engine.cursor, &info)) != DBE_OK)
+    if ((st = api.cursor_table_info(cursor.Handle(), &info)) != DBE_OK)
         return fail(st);
     const TextConverter text(info.code_page, OutputCodePage(out));
 
@@ -585,7 +553,7 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
         p.Row({"Field", "Name", "Type", "Size", "Key"});
     for (uint16_t f = 1; f <= info.field_count; ++f) {
         dbe_field_desc d{};
-        if ((st = api.cursor_field_desc(engine.cursor, f, &d)) != DBE_OK)
+        if ((st = api.cursor_field_desc(cursor.Handle(), f, &d)) != DBE_OK)
             return fail(st);
         d.name[sizeof d.name - 1] = 0;
         std::string name;
@@ -608,9 +576,9 @@ int Dump(const Options& options, std::string& password, std::FILE* out, std::FIL
             }
             p.EndRow();
         }
-        RecordWriter values(api, engine.cursor, text, options.memo, p);
+        RecordWriter values(api, cursor.Handle(), text, options.memo, p);
         std::vector<engineclient::ErrorLine> failure;
-        if ((st = PrintRecords(api, engine.cursor, columns, info.record_size, values, options.limit, p,
+        if ((st = PrintRecords(api, cursor.Handle(), columns, info.record_size, values, options.limit, p,
                                failure)) != DBE_OK)
             return report(st, std::move(failure));
     }

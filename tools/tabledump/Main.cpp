@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <dbengine/dbengine.h>
 #include <engineclient/Secret.h>
 
 #include "OwnConsole.h"
@@ -72,9 +73,10 @@ private:
 // The first line of standard input, without its line end. The buffer is reserved up front so
 // that no copy of the password is left behind by a reallocation, and stdin is unbuffered so
 // that stdio keeps no copy either. A line longer than the engine takes is read to its end
-// and marked too long, not kept. False when the line is empty.
+// and kept only to one byte past the limit, which is refused as too long. False when the line
+// is empty.
 bool ReadPassword(tabledump::Options& options, std::string& error) {
-    constexpr std::size_t kMax = engineclient::kPasswordMaxBytes;
+    constexpr std::size_t kMax = DBE_PASSWORD_MAX;
     std::string& password = options.password;
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     NoEcho quiet;
@@ -87,11 +89,6 @@ bool ReadPassword(tabledump::Options& options, std::string& error) {
     if (length > 0 && password.back() == '\r' && length == password.size()) {
         password.pop_back();
         --length;
-    }
-    if (length > kMax) {
-        engineclient::Wipe(password);
-        options.passwordTooLong = true;
-        return true;
     }
     if (password.empty()) {
         error = "no password on standard input";

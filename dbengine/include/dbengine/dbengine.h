@@ -54,7 +54,7 @@ extern "C" {
 
 /* Bumped when the function table or a struct changes incompatibly; additions at the end of
  * struct dbe_api keep the version. */
-#define DBE_API_VERSION 1u
+#define DBE_API_VERSION 2u
 
 typedef uint16_t dbe_status;
 
@@ -100,8 +100,10 @@ DBE_API dbe_status DBE_CALL dbe_exit(void);
 DBE_API dbe_status DBE_CALL dbe_session_open(dbe_session* out);
 /* Ends a session: closes its databases and cursors, wipes its passwords from memory. */
 DBE_API dbe_status DBE_CALL dbe_session_close(dbe_session session);
-/* Adds a password to the session's list (bytes in the caller's ANSI code page, 1..255 bytes,
- * case-sensitive). Passwords stay in memory only and are never logged. Adding one that is
+/* The longest password the engine takes, in bytes; a longer one cannot open any table. */
+#define DBE_PASSWORD_MAX 255
+/* Adds a password to the session's list (bytes in the caller's ANSI code page, 1..DBE_PASSWORD_MAX
+ * bytes, case-sensitive). Passwords stay in memory only and are never logged. Adding one that is
  * already there is not an error. */
 DBE_API dbe_status DBE_CALL dbe_session_add_password(dbe_session session, const char* password);
 /* Removes one password (DBE_OK also when it was not there). */
@@ -156,7 +158,7 @@ typedef struct dbe_table_info {
     uint32_t record_count;      /* records according to the header */
     uint16_t field_count;
     uint16_t key_field_count;   /* leading fields forming the primary key; 0 = unkeyed */
-    uint16_t record_size;       /* bytes of one record buffer (for dbe_cursor_fetch) */
+    uint16_t record_size;       /* bytes of one record buffer (the records of dbe_cursor_read) */
     uint16_t block_size;        /* bytes per data block */
     uint16_t code_page;         /* code page of text in effect (see dbe_cursor_set_code_page) */
     uint16_t file_code_page;    /* code page the file itself declares (0 = unknown) */
@@ -238,16 +240,8 @@ DBE_API dbe_status DBE_CALL dbe_cursor_state(dbe_cursor cursor, int32_t* bof, in
 
 /* ---- Reading records ------------------------------------------------------------------ *
  * A record buffer holds one record exactly as dbe_table_info.record_size says (decrypted, in
- * the file's field encoding). Decode it with the dbe_record_* functions. */
-
-/* Copies up to `count` consecutive records into `buffer` (count * record_size bytes), starting
- * `offset` records away from the current one (negative = before it), clamped to the table:
- * e.g. offset -5 on the third record starts at the first. The cursor does not move.
- * *fetched: records copied; *current_index: index in `buffer` of the current record, or -1
- * when it is not among them (either may be NULL). An empty table fetches 0 records (DBE_OK). */
-DBE_API dbe_status DBE_CALL dbe_cursor_fetch(dbe_cursor cursor, int32_t offset, uint32_t count,
-                                             void* buffer, uint32_t* fetched,
-                                             int32_t* current_index);
+ * the file's field encoding): dbe_cursor_read hands them out. Decode it with the dbe_record_*
+ * functions. */
 
 /* A decoded field value. */
 typedef struct dbe_value {
@@ -343,10 +337,11 @@ typedef struct dbe_cell {
 /* dbe_cursor_read flags */
 #define DBE_READ_ADVANCE 0x0001u  /* move the cursor onto the last record read */
 
-/* Reads up to `count` consecutive records starting `offset` records away from the current one,
- * positioned as dbe_cursor_fetch does: 1 = the record after the current one, 0 = the current
- * one, negative = before it (clamped at the first record); from before the first record
- * (right after open) 0 and 1 both start at the first record.
+/* Reads up to `count` consecutive records starting `offset` records away from the current one:
+ * 1 = the record after the current one, 0 = the current one, negative = before it (clamped at
+ * the first record: offset -5 on the third record starts at the first); from before the first
+ * record (right after open) 0 and 1 both start at the first record. An empty table reads 0
+ * records (DBE_OK).
  *  - `fields`, `field_count`: the fields to decode, by number (1-based), in the order wanted;
  *    `fields` NULL means fields 1..field_count. field_count 0 decodes nothing.
  *  - `cells`: room for count * field_count cells; record i's field j lands in
@@ -410,7 +405,6 @@ typedef struct dbe_api {
     dbe_status (DBE_CALL* cursor_last)(dbe_cursor);
     dbe_status (DBE_CALL* cursor_move)(dbe_cursor, int32_t, int32_t*);
     dbe_status (DBE_CALL* cursor_state)(dbe_cursor, int32_t*, int32_t*);
-    dbe_status (DBE_CALL* cursor_fetch)(dbe_cursor, int32_t, uint32_t, void*, uint32_t*, int32_t*);
     dbe_status (DBE_CALL* record_value)(dbe_cursor, const void*, uint16_t, dbe_value*);
     dbe_status (DBE_CALL* record_bytes)(dbe_cursor, const void*, uint16_t, uint32_t, void*, uint32_t,
                                         uint32_t*, uint32_t*);
@@ -424,7 +418,7 @@ typedef struct dbe_api {
                                                uint32_t);
     dbe_status (DBE_CALL* cursor_locate_text)(dbe_cursor, uint16_t, const char*, uint32_t, uint16_t,
                                               uint32_t);
-    /* Added later in version 1: check `size` before use when the engine may be older. */
+    /* Added later in version 1 (kept in 2): check `size` before use when the engine may be older. */
     const char* (DBE_CALL* version_text)(void);
     uint32_t (DBE_CALL* version_number)(void);
     dbe_status (DBE_CALL* cursor_read)(dbe_cursor, int32_t, uint32_t, uint32_t, const uint16_t*,

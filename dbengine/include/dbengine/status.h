@@ -19,7 +19,6 @@
     X(DBE_E_INTERNAL, 0x0107, "Internal error in the table engine")                                       \
     X(DBE_E_NOT_SUPPORTED, 0x0108, "The table engine does not support this operation")                    \
     X(DBE_E_ENGINE_UNAVAILABLE, 0x0109, "The table engine library cannot be loaded")                      \
-    X(DBE_E_BUSY, 0x010A, "Handles are still open")                                                       \
     /* files and access */                                                                                \
     X(DBE_E_NO_SUCH_TABLE, 0x0201, "The table does not exist")                                            \
     X(DBE_E_NO_SUCH_DIRECTORY, 0x0202, "The directory does not exist")                                    \
@@ -46,7 +45,6 @@
     X(DBE_E_INSUFFICIENT_RIGHTS, 0x0401, "Insufficient rights: the table needs a password")               \
     X(DBE_E_WRONG_PASSWORD, 0x0402, "Wrong password: none of the passwords given opens the table")        \
     /* cursor and navigation */                                                                           \
-    X(DBE_E_BOF, 0x0501, "Beginning of table")                                                            \
     X(DBE_E_EOF, 0x0502, "End of table")                                                                  \
     X(DBE_E_RECORD_NOT_FOUND, 0x0503, "Record not found")                                                 \
     X(DBE_E_NO_CURRENT_RECORD, 0x0504, "No current record")                                               \

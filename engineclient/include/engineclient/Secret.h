@@ -1,13 +1,10 @@
-// Secrets (table passwords) in client memory: one wipe for every copy, and the engine's limit.
+// Secrets (table passwords) in client memory: one wipe for every copy.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 namespace engineclient {
-
-// The longest password the engine takes, in bytes; a longer one cannot open any table.
-constexpr std::size_t kPasswordMaxBytes = 255;
 
 // Overwrites `n` bytes at `p` with zeros in a way the compiler does not drop as a dead store.
 void Wipe(void* p, std::size_t n) noexcept;

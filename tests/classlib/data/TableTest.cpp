@@ -272,9 +272,10 @@ TEST(Table, ValuesAndDisplayTextsOfEveryTypeAreTheEnginesOwn) {
     ASSERT_EQ(rig.link.RecordCount(), 3);
     TSession& session = TSession::Default();
     const dbe_api& api = session.Api();
+    dbe_database db = nullptr;
+    ASSERT_TRUE(session.Engine().Database("", db).Ok());
     dbe_cursor c = nullptr;
-    ASSERT_EQ(api.table_open(session.Database(""), "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c),
-              DBE_OK);
+    ASSERT_EQ(api.table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
     // The kind of value each field type gives, in field order (blanks are Null).
     using K = TFieldValue::Kind;
     const K kinds[] = {K::Integer, K::Text, K::Integer, K::Integer, K::Float, K::Float, K::Boolean,

@@ -13,6 +13,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "EngineRig.h"
 #include "Platform.h"
 #include "Playlist.h"
 #include "ScratchDir.h"
@@ -118,14 +119,9 @@ void ExpectPxlibReads(const Written& w, unsigned codePage) {
 }
 
 void ExpectEngineReads(const Written& w, const std::string& folder, unsigned codePage) {
-    ASSERT_EQ(dbe_init(DBE_API_VERSION), DBE_OK);
-    dbe_session s = nullptr;
-    dbe_database db = nullptr;
+    enginetest::Engine engine(folder);
     dbe_cursor c = nullptr;
-    ASSERT_EQ(dbe_session_open(&s), DBE_OK);
-    ASSERT_EQ(dbe_database_open(s, nullptr, 0, &db), DBE_OK);
-    ASSERT_EQ(dbe_database_set_directory(db, folder.c_str()), DBE_OK);
-    ASSERT_EQ(dbe_table_open(db, "PL.DB", nullptr, DBE_OPEN_READ_ONLY, &c), DBE_OK);
+    ASSERT_EQ(engine.Open("PL.DB", c), DBE_OK) << enginetest::ErrorStack();
     dbe_table_info info{};
     ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
     EXPECT_EQ(info.record_count, w.records.size());
@@ -146,7 +142,6 @@ void ExpectEngineReads(const Written& w, const std::string& folder, unsigned cod
         last.integer = w.records.back().key;
         EXPECT_EQ(dbe_cursor_locate_value(c, 1, &last, nullptr, 0), DBE_OK);
     }
-    dbe_exit();
 }
 
 std::vector<Entry> Titles(size_t n, const std::function<std::string(size_t)>& title) {

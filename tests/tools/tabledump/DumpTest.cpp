@@ -120,7 +120,6 @@ TEST(TableDumpArgs, PasswordArgumentIsTakenAndWipedFromTheArguments) {
     ASSERT_TRUE(ParseArgs(a.argc(), a.argv(), o, error)) << error;
     EXPECT_EQ(o.passwordSource, PasswordSource::kArgument);
     EXPECT_EQ(o.password, "Tajna-7");
-    EXPECT_FALSE(o.passwordTooLong);
     EXPECT_EQ(std::string(a.argv()[1], 7), std::string(7, '\0'));
 
     Args b({"--password=Tajna-7", "PL.DB"});
@@ -136,16 +135,16 @@ TEST(TableDumpArgs, PasswordArgumentIsTakenAndWipedFromTheArguments) {
     EXPECT_TRUE(q.password.empty());
 }
 
-// Longer than the engine takes: not a usage error but a password that opens nothing, and
-// not kept; the 255-byte one is an ordinary password.
+// Longer than the engine takes: not a usage error but a password that opens nothing, kept
+// only to one byte past the limit (enough to be refused as too long); the 255-byte one is an
+// ordinary password.
 TEST(TableDumpArgs, PasswordLongerThanTheEngineTakes) {
     for (const std::size_t n : {255u, 256u, 1000u}) {
         Args a({"--password", std::string(n, 'p'), "PL.DB"});
         Options o;
         std::string error;
         ASSERT_TRUE(ParseArgs(a.argc(), a.argv(), o, error)) << n;
-        EXPECT_EQ(o.passwordTooLong, n > 255) << n;
-        EXPECT_EQ(o.password.size(), n > 255 ? 0 : n);
+        EXPECT_EQ(o.password, std::string(std::min<std::size_t>(n, 256), 'p')) << n;
         EXPECT_EQ(std::string(a.argv()[1], n), std::string(n, '\0')) << n;
     }
 }
