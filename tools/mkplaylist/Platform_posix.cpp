@@ -1,6 +1,4 @@
 // POSIX: advisory locks as the engine takes them, rename(2).
-#ifndef _WIN32
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -270,5 +268,3 @@ void WriteOut(std::FILE* stream, std::string_view utf8) { std::fwrite(utf8.data(
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
 }  // namespace mkplaylist
-
-#endif
