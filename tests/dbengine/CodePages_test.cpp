@@ -104,3 +104,65 @@ TEST(CodePages, UnknownPagesCompareBytesAndFoldOnlyAscii) {
     ASSERT_TRUE(dbe::ConvertText("\xC5\xBD!", 65001, 1251, out));
     EXPECT_EQ(out, "?!");
 }
+
+// The published language drivers: sort-order byte, id and code page. The engine and the table
+// writer take these facts from one header, so this table, copied from the format's description,
+// is what checks them.
+TEST(CodePages, SortOrdersGiveThePublishedPagesAndIds) {
+    const struct {
+        int order;
+        const char* id;
+        uint16_t codePage;
+    } drivers[] = {
+        {0x00, "ascii", 437},
+        {0x4C, "DBWINUS0", 1252},
+        {0x62, "ANSIINTL", 1252},
+        {0x11, "ANSII850", 1252},
+        {0xB7, "intl", 437},
+        {0xC0, "cyrr", 866},
+        {0x8F, "ancyrr", 1251},
+        {0xE6, "BGPD1251", 1251},
+        {0x03, "china", 936},
+    };
+    for (const auto& d : drivers) {
+        SCOPED_TRACE(d.id);
+        for (const int version : {4, 12}) {  // 3.5: the page comes from the byte; 7.x: the id is stored
+            ScratchDir dir;
+            fixtures::TableSpec t;
+            t.version = version;
+            t.sortOrder = d.order;
+            t.codePage = d.codePage;
+            t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
+            ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
+            Engine e(dir.path());
+            dbe_cursor c;
+            ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+            dbe_table_info info;
+            ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
+            if (version == 4)
+                EXPECT_EQ(info.code_page, d.codePage);
+            else
+                EXPECT_STREQ(info.sort_order, d.id);
+        }
+    }
+}
+
+// A 3.5 table has no code page of its own: the sort order the writer picks for a page must
+// bring the same page back.
+TEST(CodePages, A35TableReadsBackInThePageItWasWrittenIn) {
+    for (const uint16_t page : {437, 866, 936, 1251, 1252}) {
+        SCOPED_TRACE(page);
+        ScratchDir dir;
+        fixtures::TableSpec t;
+        t.version = 4;
+        t.codePage = page;
+        t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
+        ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
+        Engine e(dir.path());
+        dbe_cursor c;
+        ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+        dbe_table_info info;
+        ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
+        EXPECT_EQ(info.code_page, page);
+    }
+}
