@@ -105,6 +105,25 @@ TEST(CodePages, UnknownPagesCompareBytesAndFoldOnlyAscii) {
     EXPECT_EQ(out, "?!");
 }
 
+namespace {
+
+// What the engine says of table `t` once the writer has written it.
+dbe_table_info InfoOf(const fixtures::TableSpec& t) {
+    dbe_table_info info{};
+    ScratchDir dir;
+    if (!fixtures::WriteOwnTable(dir / "PL.DB", t)) {
+        ADD_FAILURE() << "the table was not written";
+        return info;
+    }
+    Engine e(dir.path());
+    dbe_cursor c;
+    EXPECT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+    EXPECT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
+    return info;
+}
+
+}  // namespace
+
 // The published language drivers: sort-order byte, id and code page. The engine and the table
 // writer take these facts from one header, so this table, copied from the format's description,
 // is what checks them.
@@ -126,24 +145,14 @@ TEST(CodePages, SortOrdersGiveThePublishedPagesAndIds) {
     };
     for (const auto& d : drivers) {
         SCOPED_TRACE(d.id);
-        for (const int version : {4, 12}) {  // 3.5: the page comes from the byte; 7.x: the id is stored
-            ScratchDir dir;
-            fixtures::TableSpec t;
-            t.version = version;
-            t.sortOrder = d.order;
-            t.codePage = d.codePage;
-            t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
-            ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
-            Engine e(dir.path());
-            dbe_cursor c;
-            ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
-            dbe_table_info info;
-            ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
-            if (version == 4)
-                EXPECT_EQ(info.code_page, d.codePage);
-            else
-                EXPECT_STREQ(info.sort_order, d.id);
-        }
+        fixtures::TableSpec t;
+        t.sortOrder = d.order;
+        t.codePage = d.codePage;
+        t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
+        t.version = 4;  // 3.5: the page comes from the byte
+        EXPECT_EQ(InfoOf(t).code_page, d.codePage);
+        t.version = 12;  // 7.x: the id is stored
+        EXPECT_STREQ(InfoOf(t).sort_order, d.id);
     }
 }
 
@@ -151,18 +160,10 @@ TEST(CodePages, SortOrdersGiveThePublishedPagesAndIds) {
 // bring the same page back.
 TEST(CodePages, A35TableReadsBackInThePageItWasWrittenIn) {
     for (const uint16_t page : {437, 866, 936, 1251, 1252}) {
-        SCOPED_TRACE(page);
-        ScratchDir dir;
         fixtures::TableSpec t;
         t.version = 4;
         t.codePage = page;
         t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
-        ASSERT_TRUE(fixtures::WriteOwnTable(dir / "PL.DB", t));
-        Engine e(dir.path());
-        dbe_cursor c;
-        ASSERT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
-        dbe_table_info info;
-        ASSERT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
-        EXPECT_EQ(info.code_page, page);
+        EXPECT_EQ(InfoOf(t).code_page, page);
     }
 }
