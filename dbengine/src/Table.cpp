@@ -93,7 +93,7 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     h.numFields = static_cast<uint16_t>(numFields);
     h.keyFields = static_cast<uint16_t>(keyFields);
     h.blockSize = h.blockKiB * 1024u;
-    h.capacity = (h.blockSize - 6) / h.recordSize;
+    h.capacity = (h.blockSize - tf::kBlockHeader) / h.recordSize;
     if (h.capacity == 0) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_HEADER, 0, "record larger than a block");
 
     // 4.0+ data and secondary index files carry a second header part, descriptors at 0x78.
@@ -197,7 +197,7 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     }
     if (h.fileBlocks > 0) {
         uint64_t lastStart = h.headerSize + static_cast<uint64_t>(h.fileBlocks - 1) * h.blockSize;
-        if (lastStart + 6 > fileSize)
+        if (lastStart + tf::kBlockHeader > fileSize)
             return DBE_CORRUPT_WHY(DBE_E_DAMAGED_TRUNCATED, h.fileBlocks, "file shorter than its blocks");
     }
     stage = HeaderStage::Done;
