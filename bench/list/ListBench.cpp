@@ -12,23 +12,12 @@
 #include <new>
 #include <string>
 
-#ifdef _WIN32
-#include <direct.h>
-#include <windows.h>
-#define chdir _chdir
-#else
-#include <unistd.h>
-
-#include <fstream>
-#endif
-
 #include "core/DataSource.h"
 #include "core/Engine.h"
 #include "core/LookupListLink.h"
 #include "core/Table.h"
-#ifdef _WIN32
-#include "win/EngineLoader.h"
-#endif
+
+#include "Platform.h"
 
 namespace {
 
@@ -91,24 +80,6 @@ const dbe_api* CountingLoad(dbe_status& status) {
     g_wrapped.cursor_locate_value = CountLocateValue;
     g_wrapped.cursor_locate_text = CountLocateText;
     return &g_wrapped;
-}
-
-long long BytesRead() {
-#ifdef _WIN32
-    IO_COUNTERS io{};
-    GetProcessIoCounters(GetCurrentProcess(), &io);
-    return static_cast<long long>(io.ReadTransferCount);
-#else
-    std::ifstream f("/proc/self/io");
-    std::string k;
-    long long v = -1;
-    while (f >> k)
-        if (k == "rchar:") {
-            f >> v;
-            break;
-        }
-    return v;
-#endif
 }
 
 struct Rig {
@@ -174,13 +145,11 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
-    if (argc < 2 || chdir(argv[1]) != 0) {
+    if (argc < 2 || !EnterFolder(argv[1])) {
         std::fprintf(stderr, "usage: listbench DIR   (DIR holds PL.DB)\n");
         return 2;
     }
-#ifdef _WIN32
-    EnginePlatform() = WindowsEnginePlatform();  // no library start-up in this program
-#endif
+    SetUpEngine();  // no library start-up in this program
     g_realLoad = EnginePlatform().load;
     EnginePlatform().load = CountingLoad;
     try {

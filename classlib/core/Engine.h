@@ -31,7 +31,7 @@ struct TEnginePlatform {
     unsigned (*ansiCodePage)() = nullptr;
 };
 
-// The hooks in force. Natively they start as the linked engine's (EngineNative.cpp); a Windows
+// The hooks in force. Natively they start as the linked engine's (EnginePlatform_posix.cpp); a Windows
 // program is handed the Windows part's at library start-up, and until then has no engine.
 TEnginePlatform& EnginePlatform();
 TEnginePlatform InitialEnginePlatform();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CodePageTables.h"
+#include "tableformat/TableFormat.h"
 #include "textconv/TextConv.h"
 
 namespace dbe {
@@ -175,19 +176,6 @@ bool ConvertText(std::string_view in, uint16_t from, uint16_t to, std::string& o
     return true;
 }
 
-uint16_t CodePageFromSortOrder(uint8_t sortOrder) {
-    switch (sortOrder) {
-    case 0xC0: return 866;
-    case 0x8F:
-    case 0xE6: return 1251;
-    case 0x4C:
-    case 0x62:
-    case 0x11: return 1252;
-    case 0x03: return 936;
-    case 0x00:
-    case 0xB7: return 437;
-    default: return 0;
-    }
-}
+uint16_t CodePageFromSortOrder(uint8_t sortOrder) { return tableformat::CodePageOfSortOrder(sortOrder); }
 
 }  // namespace dbe

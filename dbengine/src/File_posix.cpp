@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "File.h"
+#include "tableformat/PosixLocks.h"
 
 namespace dbe {
 
@@ -85,20 +86,8 @@ Status OpenForReading(const std::string& path, OpenedFile& out, Status notFound,
     }
     const int fdFlags = ::fcntl(fd, F_GETFL);
     if (fdFlags != -1) (void)::fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
-    // Shared lock probes: they fail only while another program holds an exclusive lock.
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-#ifdef F_OFD_GETLK
-    int getlk = F_OFD_GETLK;
-#else
-    int getlk = F_GETLK;
-#endif
-    if (::fcntl(fd, getlk, &fl) == 0 && fl.l_type == F_WRLCK) {
-        ::close(fd);
-        return Fail(DBE_E_LOCKED, "File: " + name);
-    }
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    // The shared lock fails only while another program holds the table exclusively.
+    if (!tableformat::ShareForReading(fd)) {
         ::close(fd);
         return Fail(DBE_E_LOCKED, "File: " + name);
     }

@@ -1,17 +1,19 @@
 #include "PrimaryIndex.h"
 
+#include "tableformat/TableFormat.h"
+
 namespace dbe {
 
 Status PrimaryIndex::Open(std::unique_ptr<IFile> file, const Header& data,
                           std::unique_ptr<PrimaryIndex>& out) {
     out.reset();
-    if (data.fileType != 0 || data.keyFields == 0) return DBE_OK;
+    if (data.fileType != tableformat::kKeyedData || data.keyFields == 0) return DBE_OK;
     Header h;
     if (Status s = ReadHeader(*file, FileKind::PrimaryIndex, h)) return s;
     uint32_t keySize = 0;
     for (uint16_t i = 0; i < data.keyFields; ++i) keySize += data.fields[i].size;
     // The index's own fields must be the table's key fields, then the entry words.
-    if (h.recordSize != keySize + 6 || h.numFields < data.keyFields) return DBE_OK;
+    if (h.recordSize != keySize + tableformat::kIndexRecordTail || h.numFields < data.keyFields) return DBE_OK;
     for (uint16_t i = 0; i < data.keyFields; ++i)
         if (h.fields[i].fileType != data.fields[i].fileType || h.fields[i].size != data.fields[i].size)
             return DBE_OK;

@@ -6,78 +6,71 @@
 #include "ByteReader.h"
 #include "CodePage.h"
 #include "Crypt.h"
+#include "tableformat/TableFormat.h"
 
 namespace dbe {
 
 namespace {
 
-constexpr uint32_t kMarkerKey = 0xFF00FF00u;  // 4.0+: the real key is in the data header
+namespace tf = tableformat;
+namespace hd = tableformat::header;
 
-struct TypeInfo {
-    dbe_field_type type;
-    uint16_t fixedSize;  // 0: the descriptor's size byte is the size
-};
-
-bool LookUpType(uint8_t code, TypeInfo& out) {
+// The engine's type for a field type code; DBE_FT_UNKNOWN for a code the format does not have.
+dbe_field_type TypeOf(uint8_t code) {
     switch (code) {
-    case 0x01: out = {DBE_FT_ALPHA, 0}; return true;
-    case 0x02: out = {DBE_FT_DATE, 4}; return true;
-    case 0x03: out = {DBE_FT_SHORT, 2}; return true;
-    case 0x04: out = {DBE_FT_LONG, 4}; return true;
-    case 0x05: out = {DBE_FT_MONEY, 8}; return true;
-    case 0x06: out = {DBE_FT_NUMBER, 8}; return true;
-    case 0x09: out = {DBE_FT_LOGICAL, 1}; return true;
-    case 0x0C: out = {DBE_FT_MEMO, 0}; return true;
-    case 0x0D: out = {DBE_FT_BLOB, 0}; return true;
-    case 0x0E: out = {DBE_FT_FMTMEMO, 0}; return true;
-    case 0x0F: out = {DBE_FT_OLE, 0}; return true;
-    case 0x10: out = {DBE_FT_GRAPHIC, 0}; return true;
-    case 0x14: out = {DBE_FT_TIME, 4}; return true;
-    case 0x15: out = {DBE_FT_TIMESTAMP, 8}; return true;
-    case 0x16: out = {DBE_FT_AUTOINC, 4}; return true;
-    case 0x17: out = {DBE_FT_BCD, 17}; return true;
-    case 0x18: out = {DBE_FT_BYTES, 0}; return true;
-    default: return false;
+    case tf::kAlpha: return DBE_FT_ALPHA;
+    case tf::kDate: return DBE_FT_DATE;
+    case tf::kShort: return DBE_FT_SHORT;
+    case tf::kLong: return DBE_FT_LONG;
+    case tf::kMoney: return DBE_FT_MONEY;
+    case tf::kNumber: return DBE_FT_NUMBER;
+    case tf::kLogical: return DBE_FT_LOGICAL;
+    case tf::kMemo: return DBE_FT_MEMO;
+    case tf::kBlob: return DBE_FT_BLOB;
+    case tf::kFormattedMemo: return DBE_FT_FMTMEMO;
+    case tf::kOle: return DBE_FT_OLE;
+    case tf::kGraphic: return DBE_FT_GRAPHIC;
+    case tf::kTime: return DBE_FT_TIME;
+    case tf::kTimestamp: return DBE_FT_TIMESTAMP;
+    case tf::kAutoIncrement: return DBE_FT_AUTOINC;
+    case tf::kBcd: return DBE_FT_BCD;
+    case tf::kBytes: return DBE_FT_BYTES;
+    default: return DBE_FT_UNKNOWN;
     }
-}
-
-bool IsBlob(dbe_field_type t) {
-    return t == DBE_FT_MEMO || t == DBE_FT_BLOB || t == DBE_FT_FMTMEMO || t == DBE_FT_OLE ||
-           t == DBE_FT_GRAPHIC;
 }
 
 }  // namespace
 
 Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     const uint64_t fileSize = file.Size();
-    if (fileSize < 0x58) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_TRUNCATED, 0, "file shorter than a header");
+    if (fileSize < hd::kFixedEnd) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_TRUNCATED, 0, "file shorter than a header");
 
-    uint8_t fixed[0x58];
+    uint8_t fixed[hd::kFixedEnd];
     if (file.ReadAt(0, fixed, sizeof fixed) != static_cast<long long>(sizeof fixed))
         return Fail(DBE_E_IO);
     ByteReader f(fixed, sizeof fixed);
-    h.recordSize = f.U16(0x00);
-    h.headerSize = f.U16(0x02);
-    h.fileType = f.U8(0x04);
-    h.blockKiB = f.U8(0x05);
-    h.numRecords = f.U32(0x06);
-    h.fileBlocks = f.U16(0x0C);
-    h.firstBlock = f.U16(0x0E);
-    h.lastBlock = f.U16(0x10);
-    h.indexRoot = f.U16(0x1E);
-    h.indexLevels = f.U8(0x20);
-    int16_t numFields = f.I16(0x21);
-    int16_t keyFields = f.I16(0x23);
-    uint32_t key = f.U32(0x25);
-    h.sortOrder = f.U8(0x29);
-    h.writeProtected = f.U8(0x38) == 1;
-    h.version = f.U8(0x39);
+    h.recordSize = f.U16(hd::kRecordSize);
+    h.headerSize = f.U16(hd::kHeaderSize);
+    h.fileType = f.U8(hd::kFileType);
+    h.blockKiB = f.U8(hd::kBlockKiB);
+    h.numRecords = f.U32(hd::kRecords);
+    h.fileBlocks = f.U16(hd::kFileBlocks);
+    h.firstBlock = f.U16(hd::kFirstBlock);
+    h.lastBlock = f.U16(hd::kLastBlock);
+    h.indexRoot = f.U16(hd::kIndexRoot);
+    h.indexLevels = f.U8(hd::kIndexLevels);
+    int16_t numFields = f.I16(hd::kFields);
+    int16_t keyFields = f.I16(hd::kKeyFields);
+    uint32_t key = f.U32(hd::kEncryption);
+    h.sortOrder = f.U8(hd::kSortOrder);
+    h.writeProtected = f.U8(hd::kWriteProtected) == 1;
+    h.version = f.U8(hd::kVersion);
 
-    if (h.version < 3 || h.version > 12) {
+    if (h.version < tf::kMinVersion || h.version > tf::kMaxVersion) {
         return Fail(DBE_E_UNSUPPORTED_VERSION, "Version id: " + std::to_string(h.version));
     }
     const bool dataFile = kind == FileKind::Data;
-    if (dataFile ? (h.fileType != 0 && h.fileType != 2) : h.fileType != 1)
+    if (dataFile ? (h.fileType != tf::kKeyedData && h.fileType != tf::kUnkeyedData) : h.fileType != tf::kPrimaryIndex)
         return DBE_CORRUPT_WHY(DBE_E_DAMAGED_HEADER, 0, "wrong file type");
     if (h.blockKiB < 1 || h.blockKiB > 32)
         return DBE_CORRUPT_WHY(DBE_E_DAMAGED_HEADER, 0, "bad block size");
@@ -89,12 +82,12 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     h.numFields = static_cast<uint16_t>(numFields);
     h.keyFields = static_cast<uint16_t>(keyFields);
     h.blockSize = h.blockKiB * 1024u;
-    h.capacity = (h.blockSize - 6) / h.recordSize;
+    h.capacity = (h.blockSize - tf::kBlockHeader) / h.recordSize;
     if (h.capacity == 0) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_HEADER, 0, "record larger than a block");
 
     // 4.0+ data and secondary index files carry a second header part, descriptors at 0x78.
-    const bool newLayout = h.version >= 5 && dataFile;
-    const size_t descStart = newLayout ? 0x78 : 0x58;
+    const bool newLayout = h.version >= tf::kDataHeaderPartVersion && dataFile;
+    const size_t descStart = tf::DescriptorStart(h.version, dataFile);
     if (h.headerSize < descStart + 2u * h.numFields)
         return DBE_CORRUPT_WHY(DBE_E_DAMAGED_HEADER, 0, "header too small for its fields");
     if (h.headerSize > fileSize)
@@ -105,8 +98,8 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
         return Fail(DBE_E_IO);
     ByteReader r(head.data(), head.size());
     if (newLayout) {
-        if (key == kMarkerKey) key = r.U32(0x5C);
-        h.codePage = r.U16(0x6A);
+        if (key == tf::kMarkerKey) key = r.U32(hd::kRealKey);
+        h.codePage = r.U16(hd::kCodePage);
     }
     h.cryptKey = key;
     if (h.codePage == 0) h.codePage = CodePageFromSortOrder(h.sortOrder);
@@ -117,22 +110,21 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
         Field& fd = h.fields[i];
         fd.fileType = r.U8(descStart + 2u * i);
         uint8_t sizeByte = r.U8(descStart + 2u * i + 1);
-        TypeInfo ti{};
-        if (!LookUpType(fd.fileType, ti))
-            return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "unknown field type");
-        fd.type = ti.type;
+        fd.type = TypeOf(fd.fileType);
+        if (fd.type == DBE_FT_UNKNOWN) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "unknown field type");
+        const uint8_t fixedSize = tf::FixedSize(fd.fileType);
         if (fd.type == DBE_FT_BCD) {
-            if (sizeByte > 32) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "bad decimal places");
-            fd.size = 17;
+            if (sizeByte > tf::kMaxBcdDecimals) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "bad decimal places");
+            fd.size = fixedSize;
             fd.length = sizeByte;
-        } else if (ti.fixedSize) {
-            if (sizeByte != ti.fixedSize)
+        } else if (fixedSize) {
+            if (sizeByte != fixedSize)
                 return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "field size does not suit its type");
             fd.size = sizeByte;
-        } else if (IsBlob(fd.type)) {
-            if (sizeByte < 10) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "blob field too small");
+        } else if (tf::IsBlobCode(fd.fileType)) {
+            if (sizeByte < tf::kBlobTail) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "blob field too small");
             fd.size = sizeByte;
-            fd.length = static_cast<uint16_t>(sizeByte - 10);
+            fd.length = static_cast<uint16_t>(sizeByte - tf::kBlobTail);
         } else {
             if (sizeByte == 0) return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "field size 0");
             fd.size = fd.length = sizeByte;
@@ -143,10 +135,10 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
         if (offset > h.recordSize) break;
     }
     // An index record holds the key fields plus block number, record count and a spare word.
-    if (offset != h.recordSize && !(kind == FileKind::PrimaryIndex && offset + 6 == h.recordSize))
+    if (offset != h.recordSize && !(kind == FileKind::PrimaryIndex && offset + tf::kIndexRecordTail == h.recordSize))
         return DBE_CORRUPT_WHY(DBE_E_DAMAGED_FIELDS, 0, "field sizes do not add up to the record size");
 
-    const size_t nameArea = h.version == 12 ? 261 : 79;
+    const size_t nameArea = tf::NameAreaSize(h.version);
     size_t pos = descStart + 2u * h.numFields + 4;
     if (dataFile) {
         pos += 4u * h.numFields + nameArea;
@@ -186,7 +178,7 @@ Status ReadHeader(IFile& file, FileKind kind, Header& h) {
     }
     if (h.fileBlocks > 0) {
         uint64_t lastStart = h.headerSize + static_cast<uint64_t>(h.fileBlocks - 1) * h.blockSize;
-        if (lastStart + 6 > fileSize)
+        if (lastStart + tf::kBlockHeader > fileSize)
             return DBE_CORRUPT_WHY(DBE_E_DAMAGED_TRUNCATED, h.fileBlocks, "file shorter than its blocks");
     }
     return DBE_OK;

@@ -8,6 +8,7 @@
 
 #include "Errors.h"
 #include "File.h"
+#include "tableformat/TableFormat.h"
 
 namespace dbe {
 
@@ -60,7 +61,7 @@ struct Block {
     const uint8_t* data = nullptr;      // the whole block
     std::shared_ptr<const void> store;  // keeps `data` alive
     const uint8_t* Record(uint32_t i, uint32_t recordSize) const {
-        return data + 6 + static_cast<size_t>(i) * recordSize;
+        return data + tableformat::kBlockHeader + static_cast<size_t>(i) * recordSize;
     }
 };
 

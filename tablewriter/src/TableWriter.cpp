@@ -5,60 +5,25 @@
 #include <cstring>
 #include <utility>
 
+#include "tableformat/TableFormat.h"
+
 namespace tablewriter {
 
 namespace {
 
+namespace tf = tableformat;
+namespace hd = tableformat::header;
+
 constexpr uint32_t kMaxBlocks = 0xFFFF;         // block numbers are 16-bit
 constexpr uint32_t kMaxIndexedBlocks = 0x7FFF;  // the index stores them as signed shorts
 constexpr size_t kOutputBytes = 1 << 20;        // blocks are handed to the sink in chunks this big
-constexpr int kMaxNameBytes = 25;
 
-bool IsBlob(FieldType t) {
-    return t == FieldType::kMemo || t == FieldType::kBlob || t == FieldType::kFormattedMemo ||
-           t == FieldType::kOle || t == FieldType::kGraphic;
-}
+bool IsBlob(FieldType t) { return tf::IsBlobCode(static_cast<uint8_t>(t)); }
 
 // Bytes a field of a fixed-size type takes; 0 for the sized ones.
-uint32_t FixedSize(FieldType t) {
-    switch (t) {
-    case FieldType::kShort: return 2;
-    case FieldType::kDate:
-    case FieldType::kLong:
-    case FieldType::kTime:
-    case FieldType::kAutoIncrement: return 4;
-    case FieldType::kMoney:
-    case FieldType::kNumber:
-    case FieldType::kTimestamp: return 8;
-    case FieldType::kLogical: return 1;
-    case FieldType::kBcd: return 17;
-    default: return 0;
-    }
-}
+uint32_t FixedSize(FieldType t) { return tf::FixedSize(static_cast<uint8_t>(t)); }
 
-bool IsKnownType(FieldType t) {
-    switch (t) {
-    case FieldType::kAlpha:
-    case FieldType::kDate:
-    case FieldType::kShort:
-    case FieldType::kLong:
-    case FieldType::kMoney:
-    case FieldType::kNumber:
-    case FieldType::kLogical:
-    case FieldType::kMemo:
-    case FieldType::kBlob:
-    case FieldType::kFormattedMemo:
-    case FieldType::kOle:
-    case FieldType::kGraphic:
-    case FieldType::kTime:
-    case FieldType::kTimestamp:
-    case FieldType::kAutoIncrement:
-    case FieldType::kBcd:
-    case FieldType::kBytes:
-        return true;
-    }
-    return false;
-}
+bool IsKnownType(FieldType t) { return tf::IsKnownCode(static_cast<uint8_t>(t)); }
 
 // The lowest file version id that knows the type: 3.x has the five basic types, 4.x adds the
 // blob types, 5.x the rest.
@@ -81,29 +46,7 @@ int FirstVersionOf(FieldType t) {
     }
 }
 
-uint8_t SortOrderFor(uint16_t codePage) {
-    switch (codePage) {
-    case 866: return 0xC0;
-    case 1251: return 0x8F;
-    case 437: return 0x00;
-    case 936: return 0x03;
-    default: return 0x62;
-    }
-}
-
-const char* SortOrderId(uint8_t sortOrder) {
-    switch (sortOrder) {
-    case 0xC0: return "cyrr";
-    case 0x8F: return "ancyrr";
-    case 0x00: return "ascii";
-    case 0x4C: return "DBWINUS0";
-    case 0x11: return "ANSII850";
-    case 0xB7: return "intl";
-    case 0xE6: return "BGPD1251";
-    case 0x03: return "china";
-    default: return "ANSIINTL";
-    }
-}
+uint8_t SortOrderFor(uint16_t codePage) { return tf::SortOrderForCodePage(codePage); }
 
 void Put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -118,7 +61,7 @@ uint8_t SizeByte(const Field& f, uint32_t bytes) {
     return static_cast<uint8_t>(bytes);
 }
 
-int NameArea(int version) { return version == 12 ? 261 : 79; }
+int NameArea(int version) { return static_cast<int>(tf::NameAreaSize(version)); }
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -401,9 +344,9 @@ Status TableWriter::Fail(Status s, std::string message) {
 
 Status TableWriter::Validate() {
     const Layout& l = m_layout;
-    if (l.version < 3 || l.version > 12)
+    if (l.version < tf::kMinVersion || l.version > tf::kMaxVersion)
         return Fail(Status::kBadLayout, "version " + std::to_string(l.version) + " is not 3..12");
-    const int maxBlockKiB = l.version < 5 ? 4 : 32;
+    const int maxBlockKiB = l.version < tf::kDataHeaderPartVersion ? 4 : 32;
     for (int kib : {l.blockKiB, l.indexBlockKiB})
         if (kib < 1 || kib > maxBlockKiB)
             return Fail(Status::kBadLayout, "blocks of " + std::to_string(kib) + " KiB (this level takes 1.." +
@@ -420,7 +363,7 @@ Status TableWriter::Validate() {
     for (size_t i = 0; i < l.fields.size(); ++i) {
         const Field& f = l.fields[i];
         const std::string where = "field " + std::to_string(i + 1) + " (" + f.name + "): ";
-        if (f.name.empty() || f.name.size() > kMaxNameBytes || f.name.find('\0') != std::string::npos)
+        if (f.name.empty() || f.name.size() > tf::kMaxFieldNameBytes || f.name.find('\0') != std::string::npos)
             return Fail(Status::kBadLayout, where + "a name has 1..25 bytes and no NUL");
         for (size_t j = 0; j < i; ++j)
             if (SameName(f.name, l.fields[j].name)) return Fail(Status::kBadLayout, where + "the name is taken");
@@ -432,13 +375,14 @@ Status TableWriter::Validate() {
             if (f.size < 1 || f.size > 255) return Fail(Status::kBadLayout, where + "the length is 1..255");
             size = static_cast<uint32_t>(f.size);
         } else if (f.type == FieldType::kBcd) {
-            if (f.size < 0 || f.size > 32) return Fail(Status::kBadLayout, where + "BCD has 0..32 decimals");
+            if (f.size < 0 || f.size > tf::kMaxBcdDecimals)
+                return Fail(Status::kBadLayout, where + "BCD has 0..32 decimals");
         } else if (IsBlob(f.type)) {
             const bool memo = f.type == FieldType::kMemo || f.type == FieldType::kFormattedMemo;
             if (f.size < (memo ? 1 : 0) || f.size > 240)
                 return Fail(Status::kBadLayout, where + "the leader is " + (memo ? "1" : "0") + "..240 bytes");
             leader = static_cast<uint32_t>(f.size);
-            size = leader + 10;
+            size = leader + tf::kBlobTail;
         }
         if (static_cast<int>(i) < l.keyFields) {
             if (IsBlob(f.type)) return Fail(Status::kBadLayout, where + "a blob cannot be part of the key");
@@ -451,7 +395,7 @@ Status TableWriter::Validate() {
     m_recordSize = offset;
     m_checkKeys = l.keyFields > 0 && !alphaKey;
     m_blockSize = static_cast<uint32_t>(l.blockKiB) * 1024;
-    const uint32_t capacity = (m_blockSize - 6) / m_recordSize;
+    const uint32_t capacity = (m_blockSize - tf::kBlockHeader) / m_recordSize;
     if (m_recordSize > 0xFFFF || capacity == 0)
         return Fail(Status::kBadLayout, "records of " + std::to_string(m_recordSize) +
                                             " bytes do not fit a block of " + std::to_string(l.blockKiB) + " KiB");
@@ -459,17 +403,18 @@ Status TableWriter::Validate() {
         return Fail(Status::kBadLayout, "a block holds at most " + std::to_string(capacity) + " records");
     m_perBlock = l.recordsPerBlock ? static_cast<uint32_t>(l.recordsPerBlock) : capacity;
 
-    const bool newLayout = l.version >= 5;
-    uint32_t used = (newLayout ? 0x78 : 0x58) + 2 * static_cast<uint32_t>(l.fields.size()) + 4 +
+    const bool newLayout = l.version >= tf::kDataHeaderPartVersion;
+    uint32_t used = tf::DescriptorStart(l.version, true) + 2 * static_cast<uint32_t>(l.fields.size()) + 4 +
                     4 * static_cast<uint32_t>(l.fields.size()) + static_cast<uint32_t>(NameArea(l.version));
     for (const Field& f : l.fields) used += static_cast<uint32_t>(f.name.size()) + 1;
     if (newLayout) {
         const uint8_t order = l.sortOrder >= 0 ? static_cast<uint8_t>(l.sortOrder) : SortOrderFor(l.codePage);
-        used += 2 * static_cast<uint32_t>(l.fields.size()) + static_cast<uint32_t>(std::strlen(SortOrderId(order))) + 1;
+        const size_t idBytes = std::strlen(tf::SortOrderId(order)) + 1;
+        used += 2 * static_cast<uint32_t>(l.fields.size()) + static_cast<uint32_t>(idBytes);
     }
     if (l.sortOrder > 255) return Fail(Status::kBadLayout, "the sort order is one byte");
     m_headerUsed = used;
-    m_headerSize = (used + 0x7FF) / 0x800 * 0x800;
+    m_headerSize = (used + tf::kHeaderUnit - 1) / tf::kHeaderUnit * tf::kHeaderUnit;
     return Status::kOk;
 }
 
@@ -507,7 +452,7 @@ Status TableWriter::Append(const Record& record) {
         }
     }
     uint8_t* block = &m_out[m_outBlocks * m_blockSize];
-    std::memcpy(block + 6 + static_cast<size_t>(m_inBlock) * m_recordSize, rec, m_recordSize);
+    std::memcpy(block + tf::kBlockHeader + static_cast<size_t>(m_inBlock) * m_recordSize, rec, m_recordSize);
     Put16(block + 4, m_inBlock * m_recordSize);  // offset of the last record
     ++m_inBlock;
     if (m_layout.keyFields > 0) ++m_counts.back();
@@ -557,35 +502,35 @@ Status TableWriter::Finish() {
 std::vector<uint8_t> TableWriter::BuildHeader() const {
     const Layout& l = m_layout;
     const size_t n = l.fields.size();
-    const bool newLayout = l.version >= 5;
+    const bool newLayout = l.version >= tf::kDataHeaderPartVersion;
     const uint8_t order = l.sortOrder >= 0 ? static_cast<uint8_t>(l.sortOrder) : SortOrderFor(l.codePage);
     std::vector<uint8_t> h(m_headerSize, 0);
-    Put16(&h[0x00], m_recordSize);
-    Put16(&h[0x02], m_headerSize);
-    h[0x04] = l.keyFields > 0 ? 0 : 2;
-    h[0x05] = static_cast<uint8_t>(l.blockKiB);
-    Put32(&h[0x06], static_cast<uint32_t>(m_records));
-    Put16(&h[0x0A], m_blocks);
-    Put16(&h[0x0C], m_blocks);
-    Put16(&h[0x0E], m_blocks ? 1 : 0);
-    Put16(&h[0x10], m_blocks);
-    Put16(&h[0x21], static_cast<uint32_t>(n));
-    Put16(&h[0x23], static_cast<uint32_t>(l.keyFields));
-    Put32(&h[0x25], newLayout ? 0xFF00FF00u : 0);
-    h[0x29] = order;
-    h[0x39] = static_cast<uint8_t>(l.version);
-    Put16(&h[0x3A], m_blocks);
-    Put32(&h[0x49], static_cast<uint32_t>(m_autoIncrement));
-    Put16(&h[0x51], m_headerUsed);
-    h[0x56] = 0x20;
+    Put16(&h[hd::kRecordSize], m_recordSize);
+    Put16(&h[hd::kHeaderSize], m_headerSize);
+    h[hd::kFileType] = l.keyFields > 0 ? tf::kKeyedData : tf::kUnkeyedData;
+    h[hd::kBlockKiB] = static_cast<uint8_t>(l.blockKiB);
+    Put32(&h[hd::kRecords], static_cast<uint32_t>(m_records));
+    Put16(&h[hd::kBlocksInUse], m_blocks);
+    Put16(&h[hd::kFileBlocks], m_blocks);
+    Put16(&h[hd::kFirstBlock], m_blocks ? 1 : 0);
+    Put16(&h[hd::kLastBlock], m_blocks);
+    Put16(&h[hd::kFields], static_cast<uint32_t>(n));
+    Put16(&h[hd::kKeyFields], static_cast<uint32_t>(l.keyFields));
+    Put32(&h[hd::kEncryption], newLayout ? tf::kMarkerKey : 0);
+    h[hd::kSortOrder] = order;
+    h[hd::kVersion] = static_cast<uint8_t>(l.version);
+    Put16(&h[hd::kMaxBlocks], m_blocks);
+    Put32(&h[hd::kAutoIncrement], static_cast<uint32_t>(m_autoIncrement));
+    Put16(&h[hd::kHeaderUsed], m_headerUsed);
+    h[hd::kDataMark] = 0x20;
     if (newLayout) {
-        Put16(&h[0x58], 0x0100u | static_cast<uint32_t>(l.version));
-        Put16(&h[0x5A], 0x0100u | static_cast<uint32_t>(l.version));
-        Put16(&h[0x64], static_cast<uint32_t>(n + 1));
-        Put16(&h[0x68], static_cast<uint32_t>(n));
-        Put16(&h[0x6A], l.codePage);
+        Put16(&h[hd::kFileVersion], 0x0100u | static_cast<uint32_t>(l.version));
+        Put16(&h[hd::kFileVersion2], 0x0100u | static_cast<uint32_t>(l.version));
+        Put16(&h[hd::kHighFieldId], static_cast<uint32_t>(n + 1));
+        Put16(&h[hd::kFieldsAgain], static_cast<uint32_t>(n));
+        Put16(&h[hd::kCodePage], l.codePage);
     }
-    size_t pos = newLayout ? 0x78 : 0x58;
+    size_t pos = tf::DescriptorStart(l.version, true);
     for (size_t i = 0; i < n; ++i) {
         h[pos++] = static_cast<uint8_t>(m_fields[i].type);
         h[pos++] = SizeByte(l.fields[i], m_fields[i].size);
@@ -599,7 +544,7 @@ std::vector<uint8_t> TableWriter::BuildHeader() const {
     }
     if (newLayout) {
         for (size_t i = 1; i <= n; ++i, pos += 2) Put16(&h[pos], static_cast<uint32_t>(i));
-        const char* id = SortOrderId(order);
+        const char* id = tf::SortOrderId(order);
         std::memcpy(&h[pos], id, std::strlen(id));
     }
     return h;
@@ -612,8 +557,8 @@ std::vector<uint8_t> TableWriter::BuildHeader() const {
 Status TableWriter::WriteIndex() {
     const Layout& l = m_layout;
     const uint32_t blockSize = static_cast<uint32_t>(l.indexBlockKiB) * 1024;
-    const uint32_t entrySize = m_keySize + 6;
-    const uint32_t perBlock = (blockSize - 6) / entrySize;
+    const uint32_t entrySize = m_keySize + tf::kIndexRecordTail;
+    const uint32_t perBlock = (blockSize - tf::kBlockHeader) / entrySize;
     if (perBlock < 2) {
         m_fatal = Fail(Status::kBadLayout, "the key is too long for an index block");
         return m_status;
@@ -650,7 +595,7 @@ Status TableWriter::WriteIndex() {
             Put16(blk + 4, (n - 1) * entrySize);
             uint32_t total = 0;
             for (uint32_t i = 0; i < n; ++i) {
-                uint8_t* e = blk + 6 + i * entrySize;
+                uint8_t* e = blk + tf::kBlockHeader + i * entrySize;
                 std::memcpy(e, &keys[static_cast<size_t>(from + i) * m_keySize], m_keySize);
                 EncodeInt(e + m_keySize, 2, targets[from + i]);
                 // records below the entry; a short cannot count past 32767
@@ -670,30 +615,30 @@ Status TableWriter::WriteIndex() {
     const int levels = static_cast<int>(blocksOf.size());
     uint32_t entries = m_blocks;
     for (size_t level = 1; level < blocksOf.size(); ++level) entries += blocksOf[level - 1];
-    std::vector<uint8_t> h(0x800, 0);
-    Put16(&h[0x00], entrySize);
-    Put16(&h[0x02], 0x800);
-    h[0x04] = 1;
-    h[0x05] = static_cast<uint8_t>(blockSize / 1024);
-    Put32(&h[0x06], entries);
-    Put16(&h[0x0A], written);
-    Put16(&h[0x0C], written);
-    Put16(&h[0x0E], 1);
-    Put16(&h[0x10], written);
-    Put16(&h[0x1E], 1);  // the root
-    h[0x20] = static_cast<uint8_t>(levels);
-    Put16(&h[0x21], static_cast<uint32_t>(l.keyFields));
-    h[0x29] = l.sortOrder >= 0 ? static_cast<uint8_t>(l.sortOrder) : SortOrderFor(l.codePage);
-    h[0x39] = static_cast<uint8_t>(l.version);
-    Put16(&h[0x3A], written);
-    size_t pos = 0x58;
+    std::vector<uint8_t> h(tf::kHeaderUnit, 0);
+    Put16(&h[hd::kRecordSize], entrySize);
+    Put16(&h[hd::kHeaderSize], tf::kHeaderUnit);
+    h[hd::kFileType] = tf::kPrimaryIndex;
+    h[hd::kBlockKiB] = static_cast<uint8_t>(blockSize / 1024);
+    Put32(&h[hd::kRecords], entries);
+    Put16(&h[hd::kBlocksInUse], written);
+    Put16(&h[hd::kFileBlocks], written);
+    Put16(&h[hd::kFirstBlock], 1);
+    Put16(&h[hd::kLastBlock], written);
+    Put16(&h[hd::kIndexRoot], 1);  // the root
+    h[hd::kIndexLevels] = static_cast<uint8_t>(levels);
+    Put16(&h[hd::kFields], static_cast<uint32_t>(l.keyFields));
+    h[hd::kSortOrder] = l.sortOrder >= 0 ? static_cast<uint8_t>(l.sortOrder) : SortOrderFor(l.codePage);
+    h[hd::kVersion] = static_cast<uint8_t>(l.version);
+    Put16(&h[hd::kMaxBlocks], written);
+    size_t pos = tf::DescriptorStart(l.version, false);
     for (int i = 0; i < l.keyFields; ++i) {
         h[pos++] = static_cast<uint8_t>(m_fields[static_cast<size_t>(i)].type);
         h[pos++] = SizeByte(l.fields[static_cast<size_t>(i)], m_fields[static_cast<size_t>(i)].size);
     }
     pos += 4;
     std::memcpy(&h[pos], l.tableName.data(), l.tableName.size());
-    Put16(&h[0x51], static_cast<uint32_t>(pos) + static_cast<uint32_t>(NameArea(l.version)));
+    Put16(&h[hd::kHeaderUsed], static_cast<uint32_t>(pos) + static_cast<uint32_t>(NameArea(l.version)));
     if (!m_indexSink->Write(h.data(), h.size()) || !m_indexSink->Write(body.data(), body.size())) {
         m_fatal = Fail(Status::kWriteFailed, "writing the primary index");
         return m_status;

@@ -104,3 +104,66 @@ TEST(CodePages, UnknownPagesCompareBytesAndFoldOnlyAscii) {
     ASSERT_TRUE(dbe::ConvertText("\xC5\xBD!", 65001, 1251, out));
     EXPECT_EQ(out, "?!");
 }
+
+namespace {
+
+// What the engine says of table `t` once the writer has written it.
+dbe_table_info InfoOf(const fixtures::TableSpec& t) {
+    dbe_table_info info{};
+    ScratchDir dir;
+    if (!fixtures::WriteOwnTable(dir / "PL.DB", t)) {
+        ADD_FAILURE() << "the table was not written";
+        return info;
+    }
+    Engine e(dir.path());
+    dbe_cursor c;
+    EXPECT_EQ(e.Open("PL.DB", c), DBE_OK) << ErrorStack();
+    EXPECT_EQ(dbe_cursor_table_info(c, &info), DBE_OK);
+    return info;
+}
+
+}  // namespace
+
+// The published language drivers: sort-order byte, id and code page. The engine and the table
+// writer take these facts from one header, so this table, copied from the format's description,
+// is what checks them.
+TEST(CodePages, SortOrdersGiveThePublishedPagesAndIds) {
+    const struct {
+        int order;
+        const char* id;
+        uint16_t codePage;
+    } drivers[] = {
+        {0x00, "ascii", 437},
+        {0x4C, "DBWINUS0", 1252},
+        {0x62, "ANSIINTL", 1252},
+        {0x11, "ANSII850", 1252},
+        {0xB7, "intl", 437},
+        {0xC0, "cyrr", 866},
+        {0x8F, "ancyrr", 1251},
+        {0xE6, "BGPD1251", 1251},
+        {0x03, "china", 936},
+    };
+    for (const auto& d : drivers) {
+        SCOPED_TRACE(d.id);
+        fixtures::TableSpec t;
+        t.sortOrder = d.order;
+        t.codePage = d.codePage;
+        t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
+        t.version = 4;  // 3.5: the page comes from the byte
+        EXPECT_EQ(InfoOf(t).code_page, d.codePage);
+        t.version = 12;  // 7.x: the id is stored
+        EXPECT_STREQ(InfoOf(t).sort_order, d.id);
+    }
+}
+
+// A 3.5 table has no code page of its own: the sort order the writer picks for a page must
+// bring the same page back.
+TEST(CodePages, A35TableReadsBackInThePageItWasWrittenIn) {
+    for (const uint16_t page : {437, 866, 936, 1251, 1252}) {
+        fixtures::TableSpec t;
+        t.version = 4;
+        t.codePage = page;
+        t.fields = {{"Nom", 'S'}, {"Track", 'A', 20}};
+        EXPECT_EQ(InfoOf(t).code_page, page);
+    }
+}

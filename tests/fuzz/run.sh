@@ -23,7 +23,8 @@ fuzz() {
   local name=$1 time=$2 max_len=$3 include=$4
   shift 4
   if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-       -I"$root/dbengine/include" -I"$root/textconv/include" -I"$include" -I"$out/generated" "$@" -o "$out/fuzz_$name" >"$out/build-$name.log" 2>&1; then
+       -I"$root/dbengine/include" -I"$root/textconv/include" -I"$root/tableformat/include" \
+       -I"$root/tools/common" -I"$include" -I"$out/generated" "$@" -o "$out/fuzz_$name" >"$out/build-$name.log" 2>&1; then
     echo "fuzz: FAILED to build the $name target (see $out/build-$name.log)"
     exit 1
   fi
@@ -51,7 +52,10 @@ sed -e 's/@PROJECT_VERSION_MAJOR@/0/; s/@PROJECT_VERSION_MINOR@/0/; s/@PROJECT_V
     -e 's/@PROJECT_VERSION@/0.0.0/' "$root/cmake/version.h.in" >"$out/generated/player/version.h"
 # both targets convert text through textconv, its POSIX half here
 textconv=("$root/textconv/src/TextConv.cpp" "$root/textconv/src/TextConv_posix.cpp")
-sources=("$root/tests/fuzz/FuzzTable.cpp" "$src"/*.cpp "${textconv[@]}")
+# the engine's sources but its Windows ones (Foo_win.cpp beside Foo_posix.cpp)
+engine=()
+for f in "$src"/*.cpp; do [[ $f == *_win.cpp ]] || engine+=("$f"); done
+sources=("$root/tests/fuzz/FuzzTable.cpp" "${engine[@]}" "${textconv[@]}")
 fuzz table "$seconds" 20000 "$src" "${sources[@]}"
 table_runs=${runs:-?}
 

@@ -116,6 +116,10 @@ TEST(TextConv, TextWrittenIntoPages) {
         {1251, "Café", Fit::kReplace, true, true, "Caf?"},
         {1251, "Café", Fit::kBestFit, true, true, "Cafe"},
         {1251, "日本", Fit::kBestFit, true, true, "??"},
+        // an em dash the page lacks becomes one hyphen, as the system's near forms have it
+        {28591, "a — b", Fit::kBestFit, true, true, "a - b"},
+        {866, "Кино — Кукушка", Fit::kBestFit, true, true, "\x8A\xA8\xAD\xAE - \x8A\xE3\xAA\xE3\xE8\xAA\xA0"},
+        {1251, "a — b", Fit::kBestFit, true, false, "a \x97 b"},
         {1252, "Кино", Fit::kReplace, true, true, "????"},
         {1252, "Ελ", Fit::kReplace, true, true, "??"},
         // one '?' for a character past the BMP, whatever the UTF-16 calls see

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <new>
@@ -173,11 +174,34 @@ bool Decode(unsigned codePage, std::string_view bytes, std::u32string& out) {
     return true;
 }
 
+namespace {
+
+// Whether the page holds the character exactly.
+bool Holds(unsigned codePage, char32_t c) {
+    Iconv cv(IconvName(codePage), kWide);
+    std::string le, out;
+    for (int i = 0; i < 4; ++i) le += static_cast<char>(c >> (8 * i) & 0xFF);
+    const char* p = le.data();
+    size_t left = le.size();
+    return cv.ok() && cv.Run(p, left, out, true) == 0;
+}
+
+}  // namespace
+
 bool Encode(unsigned codePage, std::u32string_view text, bool bestFit, std::string& out, bool& missing) {
     out.clear();
     std::string name = IconvName(codePage);
     std::optional<TranslitLocale> translit;
+    std::u32string dashed;
     if (bestFit) {
+        // glibc writes an em dash as "--"; the system's near form is one '-', and a fit must not
+        // make text longer than its characters.
+        constexpr char32_t kEmDash = 0x2014;
+        if (text.find(kEmDash) != std::u32string_view::npos && !Holds(codePage, kEmDash)) {
+            dashed.assign(text);
+            std::replace(dashed.begin(), dashed.end(), kEmDash, U'-');
+            text = dashed;
+        }
         name += "//TRANSLIT";
         translit.emplace();
     }

@@ -54,6 +54,21 @@ unsigned ThreadAnsiCodePage() {
     return GetACP();
 }
 
+std::wstring Wide(std::string_view utf8) {
+    const std::u16string w = ToUtf16(utf8);
+    return std::wstring(w.begin(), w.end());
+}
+
+std::string FromWide(std::wstring_view wide) {
+    return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+    std::string out;
+    if (!ToUtf8(SystemAnsiCodePage(), ansi, out)) out = SanitizeUtf8(ansi);
+    return out;
+}
+
 }  // namespace textconv
 
 namespace textconv::sys {

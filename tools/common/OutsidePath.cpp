@@ -2,26 +2,18 @@
 
 #include <algorithm>
 
+#include "toolcommon/Ascii.h"
+
 namespace toolcommon {
 
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-bool IsLetter(char c) { return Upper(c) >= 'A' && Upper(c) <= 'Z'; }
-
-bool StartsNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (Upper(s[i]) != Upper(prefix[i])) return false;
-    return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsNoCase(a, b); }
+bool IsLetter(char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    if (Upper(c) >= 'A' && Upper(c) <= 'F') return Upper(c) - 'A' + 10;
+    if (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F') return AsciiUpper(c) - 'A' + 10;
     return -1;
 }
 

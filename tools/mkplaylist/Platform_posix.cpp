@@ -1,6 +1,4 @@
 // POSIX: advisory locks as the engine takes them, rename(2).
-#ifndef _WIN32
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +11,7 @@
 
 #include "Platform.h"
 #include "Text.h"
+#include "tableformat/PosixLocks.h"
 
 namespace mkplaylist {
 
@@ -56,23 +55,8 @@ private:
     uint64_t m_size;
 };
 
-// Another process's advisory lock on the file: a flock that excludes ours, or an fcntl lock
-// that conflicts with a write lock.
-bool LockedByOthers(int fd) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) return true;
-#ifdef F_OFD_GETLK
-    struct flock ofd {};
-    ofd.l_type = F_WRLCK;
-    ofd.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &ofd) == 0 && ofd.l_type != F_UNLCK) return true;
-#endif
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
-    ::flock(fd, LOCK_UN);
-    return false;
-}
+// The writer's half of the engine's lock protocol.
+using tableformat::LockedByOthers;
 
 }  // namespace
 
@@ -119,7 +103,7 @@ Hold CheckHold(const std::string& path) {
 TableLock::TableLock(const std::string& path) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) return;
-    m_held = LockedByOthers(m_fd) || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0;
+    m_held = !tableformat::LockExclusively(m_fd);
 }
 
 TableLock::~TableLock() {
@@ -270,5 +254,3 @@ void WriteOut(std::FILE* stream, std::string_view utf8) { std::fwrite(utf8.data(
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
 }  // namespace mkplaylist
-
-#endif

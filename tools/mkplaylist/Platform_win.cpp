@@ -1,6 +1,4 @@
 // Windows: wide file names, sharing modes.
-#ifdef _WIN32
-
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
@@ -258,5 +256,3 @@ std::vector<std::string> Arguments(int, char**) {
 }
 
 }  // namespace mkplaylist
-
-#endif

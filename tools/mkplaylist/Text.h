@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolcommon/Ascii.h"
+
 namespace mkplaylist {
 
 bool IsValidUtf8(std::string_view s);
@@ -29,8 +31,7 @@ std::string Printable(std::string_view text);
 // The code points of a UTF-8 string, one string each (for cutting at character boundaries).
 size_t NextCharLength(std::string_view utf8, size_t at);
 
-// Case-insensitive for ASCII letters.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+using toolcommon::EqualsNoCase;
 
 // File names in a folder: runs of digits compare by value ("2" before "10"), letters without
 // regard to ASCII case; equal-looking names fall back to their bytes, so the order is total.

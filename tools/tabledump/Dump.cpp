@@ -17,11 +17,7 @@ namespace tabledump {
 
 namespace {
 
-#ifdef _WIN32
-const char kTsvEol[] = "\r\n";  // stdout is switched to binary mode
-#else
-const char kTsvEol[] = "\n";
-#endif
+const char* const kTsvEol = kTextEol;
 const char kCsvEol[] = "\r\n";
 const char kJsonEol[] = "\n";
 

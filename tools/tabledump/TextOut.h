@@ -17,6 +17,10 @@ constexpr unsigned kUtf8 = 65001;
 // The code page text written to `stream` must be in (TextOut_posix.cpp, TextOut_win.cpp).
 unsigned OutputCodePage(std::FILE* stream);
 
+// The line end of text meant for reading on this system (tab-separated rows, help): "\r\n" on
+// Windows, where stdout is raw (RawStdout in Terminal.h), else "\n".
+extern const char kTextEol[];
+
 // Whether text in `codePage` can be converted on this system.
 bool CodePageKnown(unsigned codePage);
 

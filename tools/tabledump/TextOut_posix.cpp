@@ -3,6 +3,8 @@
 
 namespace tabledump {
 
+const char kTextEol[] = "\n";
+
 unsigned OutputCodePage(std::FILE*) { return kUtf8; }
 
 }  // namespace tabledump

@@ -7,6 +7,8 @@
 
 namespace tabledump {
 
+const char kTextEol[] = "\r\n";
+
 unsigned OutputCodePage(std::FILE* stream) {
     const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;

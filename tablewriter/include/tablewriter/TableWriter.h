@@ -29,26 +29,28 @@
 #include <string_view>
 #include <vector>
 
+#include "tableformat/TableFormat.h"
+
 namespace tablewriter {
 
 enum class FieldType : uint8_t {
-    kAlpha = 0x01,
-    kDate = 0x02,  // day number, 1 = 0001-01-01
-    kShort = 0x03,
-    kLong = 0x04,
-    kMoney = 0x05,
-    kNumber = 0x06,
-    kLogical = 0x09,
-    kMemo = 0x0C,  // blob types: only values that fit in the leader (no memo file)
-    kBlob = 0x0D,
-    kFormattedMemo = 0x0E,
-    kOle = 0x0F,
-    kGraphic = 0x10,
-    kTime = 0x14,       // milliseconds since midnight
-    kTimestamp = 0x15,  // day number * 86400000 + milliseconds
-    kAutoIncrement = 0x16,
-    kBcd = 0x17,
-    kBytes = 0x18,
+    kAlpha = tableformat::kAlpha,
+    kDate = tableformat::kDate,  // day number, 1 = 0001-01-01
+    kShort = tableformat::kShort,
+    kLong = tableformat::kLong,
+    kMoney = tableformat::kMoney,
+    kNumber = tableformat::kNumber,
+    kLogical = tableformat::kLogical,
+    kMemo = tableformat::kMemo,  // blob types: only values that fit in the leader (no memo file)
+    kBlob = tableformat::kBlob,
+    kFormattedMemo = tableformat::kFormattedMemo,
+    kOle = tableformat::kOle,
+    kGraphic = tableformat::kGraphic,
+    kTime = tableformat::kTime,            // milliseconds since midnight
+    kTimestamp = tableformat::kTimestamp,  // day number * 86400000 + milliseconds
+    kAutoIncrement = tableformat::kAutoIncrement,
+    kBcd = tableformat::kBcd,
+    kBytes = tableformat::kBytes,
 };
 
 struct Field {

@@ -1,9 +1,6 @@
-// The hooks data access starts with. Natively the engine is linked in, there is no password
-// prompt, and text is handed on byte for byte. On Windows there are none: the library's start-up
-// hands over those of its Windows part (win/EngineLoader.h).
+// The hooks data access starts with natively: the engine is linked in, there is no password
+// prompt, and text is handed on byte for byte.
 #include "core/Engine.h"
-
-#ifndef _WIN32
 
 namespace {
 
@@ -31,9 +28,3 @@ TEnginePlatform InitialEnginePlatform() {
     p.ansiCodePage = TableCodePage;
     return p;
 }
-
-#else
-
-TEnginePlatform InitialEnginePlatform() { return {}; }
-
-#endif

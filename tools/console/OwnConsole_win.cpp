@@ -1,6 +1,6 @@
+// Windows: a console of the tool's own is told by the processes attached to it.
 #include "OwnConsole.h"
 
-#ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -75,11 +75,3 @@ bool ExplainIfDoubleClicked(int argc, const Intro& intro) {
 }
 
 }  // namespace toolconsole
-
-#else
-
-namespace toolconsole {
-bool ExplainIfDoubleClicked(int, const Intro&) { return false; }
-}  // namespace toolconsole
-
-#endif
