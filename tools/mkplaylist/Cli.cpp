@@ -73,6 +73,22 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.cut = true;
         } else if (arg == "--strict") {
             o.strict = true;
+        } else if (arg == "-n" || arg == "--dry-run") {
+            o.dryRun = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--allow-empty") {
+            o.allowEmpty = true;
+        } else if (arg == "--sort") {
+            if (!takeValue("path or tags")) return false;
+            if (value == "path") {
+                o.sort = Options::Sort::kPath;
+            } else if (value == "tags") {
+                o.sort = Options::Sort::kTags;
+            } else {
+                error = "--sort needs path or tags, not '" + value + "'";
+                return false;
+            }
         } else if (arg == "-o" || arg == "--output") {
             if (!takeValue("the table's name")) return false;
             o.output = value;
@@ -92,8 +108,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             error = "unknown option " + args[i];
             return false;
         }
-        if (inlineValue && (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--strict" || arg == "--help" ||
-                            arg == "--version")) {
+        if (inlineValue && (arg == "--force" || arg == "--cut" || arg == "--strict" || arg == "--help" ||
+                            arg == "--version" || arg == "--dry-run" || arg == "--quiet" || arg == "--allow-empty")) {
             error = arg + " takes no value";
             return false;
         }
@@ -142,6 +158,13 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "      --strict            fail on titles the code page cannot hold instead of writing\n"
            "                          them with the nearest characters it has (e for \xC3\xA9, ? for\n"
            "                          what has none)\n"
+           "      --sort path|tags    order the records by their paths (numbers by value), or by\n"
+           "                          album, disc and track number from the files' tags, then path\n"
+           "                          (not for a table that gives its own keys)\n"
+           "  -n, --dry-run           print the records that would be written; write nothing\n"
+           "      --allow-empty       write a table of no records when the source has none\n"
+           "                          (otherwise that is an error, exit code 4)\n"
+           "  -q, --quiet             no progress and no closing line (warnings and errors remain)\n"
            "  -h, --help              this text\n"
            "      --version           the program's version\n"
            "\n"
@@ -151,7 +174,10 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "paths but never opened. What is left out or changed (a file whose name or tags\n"
            "cannot be read, a folder through a link, a title written with near characters) is\n"
            "listed in warnings on stderr. A path that does not fit the code page is stored by its\n"
-           "short name where the system has one.\n"
+           "short name where the system has one. Records are read, converted and written as they\n"
+           "come, so a source of any size takes little memory; a table holds at most about 3\n"
+           "million records (less with a wider Track field), and a larger source is refused\n"
+           "before anything is written. Progress is shown on a terminal for a large source.\n"
            "\n"
            "Exit codes:\n"
            "  0  the table was written\n"
@@ -160,7 +186,7 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "  3  the source cannot be read\n"
            "  4  the source holds what the table cannot take: a title longer than the field (or,\n"
            "     with --strict, one the code page cannot hold), a bad or repeated key, a malformed\n"
-           "     line, too many records\n"
+           "     line, too many records, no records at all (without --allow-empty)\n"
            "  5  the table exists and --force was not given\n"
            "  6  another program (the player, tabledump) has the table open, or another\n"
            "     mkplaylist is making it\n";

@@ -110,6 +110,8 @@ void RemoveOnInterrupt(const std::vector<std::string>& paths);
 
 // Text to the user: UTF-8 in, as the stream or console expects out.
 void WriteOut(std::FILE* stream, std::string_view utf8);
+// Whether the stream (stdout or stderr) is a terminal or console a person watches.
+bool IsTerminal(std::FILE* stream);
 // The program's arguments in UTF-8, without its name (on Windows from the wide command line).
 std::vector<std::string> Arguments(int argc, char** argv);
 

@@ -27,6 +27,20 @@ struct ListEntry {
 // than 64 KiB.
 bool ParseM3u(std::string_view utf8, std::vector<ListEntry>& out, std::string& error);
 
+// Source text arrives in pieces: a reader takes the whole lines (rows) at the start of a piece,
+// says how many bytes it used and keeps what it learnt (a pending title, the header's columns)
+// for the next piece; the unused rest comes again at the start of the next one. `take` returns
+// false to stop the reading: Feed then returns false with `error` empty.
+class M3uReader {
+public:
+    bool Feed(std::string_view utf8, bool atEnd, size_t& used, const std::function<bool(ListEntry&&)>& take,
+              std::string& error);
+
+private:
+    std::string m_pending;
+    size_t m_line = 0;
+};
+
 struct TitleRow {
     std::optional<int64_t> key;
     std::string title;
@@ -41,6 +55,34 @@ struct TitleRow {
 // a title; either all rows have keys or none. A first cell that is a number but no key (1.5,
 // 0x10, 2147483648) is an error, not the start of a title. Empty rows are skipped.
 bool ParseTitleTable(std::string_view utf8, bool tabs, std::vector<TitleRow>& out, std::string& error);
+
+// The delimiter of a CSV table from its first line.
+char CsvDelimiter(std::string_view firstLine);
+
+// ParseTitleTable's rules, piece by piece (as M3uReader). A row may span lines inside quotes;
+// one longer than kMaxRowBytes is an error.
+class TitleTableReader {
+public:
+    static constexpr size_t kMaxRowBytes = 1u << 20;
+    explicit TitleTableReader(bool tabs) : m_tabs(tabs) {}
+    bool Feed(std::string_view utf8, bool atEnd, size_t& used, const std::function<bool(TitleRow&&)>& take,
+              std::string& error);
+
+private:
+    // The cells of one row from its start; false when it does not end inside the text (more is
+    // needed) or on an error (`error` set).
+    bool SplitRow(std::string_view text, bool atEnd, size_t& at, std::string& error);
+    bool TakeRow(size_t line, const std::function<bool(TitleRow&&)>& take, std::string& error);
+
+    bool m_tabs;
+    char m_delimiter = 0;  // 0: not known before the first line
+    bool m_headerSeen = false;
+    int m_keyCol = -1, m_titleCol = -1, m_pathCol = -1;
+    std::optional<size_t> m_keyedLine, m_plainLine;
+    size_t m_line = 1;  // the line the next row starts on
+    std::vector<std::string> m_cells;
+    size_t m_cellCount = 0;
+};
 
 // Whole numbers a long key field holds.
 bool ParseKey(std::string_view text, int64_t& key);

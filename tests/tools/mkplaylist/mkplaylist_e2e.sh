@@ -175,11 +175,29 @@ run --force --cut long.tsv
 check_eq "long title cut: exit code" "$rc" 0
 check_eq "long title cut: 100 bytes" "$(rows PL.DB | cut -f2 | tr -d '\n' | wc -c)" 100
 
-# An empty folder makes an empty table, and the old index goes with the old table
+# An empty folder is refused and the old table stays; asked for, it makes an empty table, and
+# the old index goes with the old table
 mkdir empty
+before=$(sum PL.DB PL.PX)
 run --force empty
+check_eq "empty refused: exit code" "$rc" 4
+check_eq "empty refused: message" "$err" \
+    "mkplaylist: no records: empty gives none; nothing was written (--allow-empty writes an empty table)"
+check_eq "empty refused: old table kept" "$(sum PL.DB PL.PX)" "$before"
+check_eq "empty refused: nothing left over" "$(leftovers)" ""
+run --force --allow-empty empty
 check_eq "empty: exit code" "$rc" 0
 check_eq "empty: no records, no index" "$(ls PL.*):$(rows PL.DB)" "PL.DB:"
+
+# A dry run prints the records and touches nothing: no table, no lock, no temporary file
+mkdir dry
+printf 'Nom,Track,Path\n3,Три,c.mp3\n1,Один,a.mp3\n' >dry/titles.csv
+run --dry-run -o dry/PL.DB dry/titles.csv
+check_eq "dry run: exit code" "$rc" 0
+check_eq "dry run: records in key order" "$out" "1	Один	a.mp3
+3	Три	c.mp3"
+check_eq "dry run: told" "$err" "mkplaylist: dry/PL.DB: 2 records, code page 1251; a dry run: nothing was written"
+check_eq "dry run: nothing in the folder" "$(ls dry)" "titles.csv"
 
 # A second maker while the first holds the table's writers' lock (taken here from the shell, the
 # same exclusive flock): on an empty folder it makes no table of its own, with --force it
