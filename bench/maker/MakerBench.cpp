@@ -123,7 +123,8 @@ std::string Frame(const char* id, const std::string& text) {
 // An MP3 file as taggers leave them: an ID3v2.4 tag with title, artist, album and track,
 // padding, some audio frames, an ID3v1 tag at the end.
 void MakeTaggedFile(const std::string& path, int n) {
-    std::string frames = Frame("TIT2", "Song " + std::to_string(n)) + Frame("TPE1", "Артист " + std::to_string(n % 13)) +
+    std::string frames = Frame("TIT2", "Song " + std::to_string(n)) +
+                         Frame("TPE1", "Артист " + std::to_string(n % 13)) +
                          Frame("TALB", "Album " + std::to_string(n % 50)) + Frame("TRCK", std::to_string(n % 20 + 1)) +
                          Frame("TCON", "Rock") + Frame("TYER", "1999");
     frames += std::string(1024, '\0');
@@ -198,7 +199,8 @@ int main(int argc, char** argv) {
             cpus.push_back(u.cpu);
             rss = std::max(rss, u.maxRssKiB);
             if (z.ratio) {
-                const Usage p = PlainWrite({{dir + "/plain.DB", FileSize(table)}, {dir + "/plain.PX", FileSize(index)}});
+                const Usage p =
+                    PlainWrite({{dir + "/plain.DB", FileSize(table)}, {dir + "/plain.PX", FileSize(index)}});
                 plains.push_back(p.wall);
                 plainCpus.push_back(p.cpu);
             }

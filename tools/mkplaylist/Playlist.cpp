@@ -457,7 +457,8 @@ Outcome ScanSource(const std::string& source, SourceKind kind, const Settings&, 
     for (uint64_t at = 0; at < size;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, size - at));
         piece.resize(n);
-        if (!src->Read(at, piece.data(), n)) return {kExitSource, "cannot read " + source + ": it changed while it was read"};
+        if (!src->Read(at, piece.data(), n))
+            return {kExitSource, "cannot read " + source + ": it changed while it was read"};
         std::string_view b = piece;
         if (at == 0) {
             auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
