@@ -451,7 +451,7 @@ Outcome ScanSource(const std::string& source, SourceKind kind, const Settings&, 
     const bool list = kind == SourceKind::kList;
     const uint64_t size = src->Size();
     std::string piece;
-    bool valid = true, lineStart = true, sawCr = false;
+    bool valid = true, lineStart = true;
     uint64_t lines = 0, units = 0;
     std::string carry;
     for (uint64_t at = 0; at < size;) {
@@ -496,21 +496,24 @@ Outcome ScanSource(const std::string& source, SourceKind kind, const Settings&, 
             if (valid && tail) carry.assign(b.substr(b.size() - tail));
             if (!valid) carry.clear();
         }
-        // lines that are not blank (nor comments in a list): at most one record each
+        // lines that are not blank (nor comments in a list): at most one record each; a piece
+        // without a carriage return ends its lines at line feeds only
+        const char ends = std::memchr(b.data(), '\r', b.size()) ? '\r' : '\n';
         for (size_t i = 0; i < b.size(); ++i) {
             const char c = b[i];
             if (c == '\n' || c == '\r') {
                 lineStart = true;
-                sawCr = c == '\r';
                 continue;
             }
-            (void)sawCr;
             if (!lineStart) {
-                const void* nl = std::memchr(b.data() + i, '\n', b.size() - i);
-                const void* cr = std::memchr(b.data() + i, '\r', b.size() - i);
                 size_t next = b.size();
-                if (nl) next = static_cast<size_t>(static_cast<const char*>(nl) - b.data());
-                if (cr) next = std::min(next, static_cast<size_t>(static_cast<const char*>(cr) - b.data()));
+                if (ends == '\n') {
+                    const void* nl = std::memchr(b.data() + i, '\n', b.size() - i);
+                    if (nl) next = static_cast<size_t>(static_cast<const char*>(nl) - b.data());
+                } else {
+                    next = b.find_first_of("\r\n", i);
+                    if (next == std::string_view::npos) next = b.size();
+                }
                 i = next - 1;
                 continue;
             }
