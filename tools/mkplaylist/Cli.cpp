@@ -73,6 +73,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.cut = true;
         } else if (arg == "--strict") {
             o.strict = true;
+        } else if (arg == "--skip-missing") {
+            o.skipMissing = true;
         } else if (arg == "-o" || arg == "--output") {
             if (!takeValue("the table's name")) return false;
             o.output = value;
@@ -93,14 +95,14 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             return false;
         }
         if (inlineValue && (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--strict" || arg == "--help" ||
-                            arg == "--version")) {
+                            arg == "--version" || arg == "--skip-missing")) {
             error = arg + " takes no value";
             return false;
         }
     }
     if (o.help || o.version) return true;
     if (!sourceSeen) {
-        error = "no source: a folder, an .m3u/.m3u8 list or a .csv/.tsv file of titles";
+        error = "no source: a folder, a list (.m3u/.m3u8/.pls/.wpl/.xspf) or a .csv/.tsv file of titles";
         return false;
     }
     const size_t dot = o.output.find_last_of('.');
@@ -117,7 +119,8 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "Makes the player's playlist table PL.DB, with its primary index PL.PX, from SOURCE:\n"
            "  FOLDER          its audio files (*.mp3 *.wav *.ogg *.acc *.wma), subfolders included,\n"
            "                  in name order (numbers by value)\n"
-           "  LIST.m3u(8)     the entries of an M3U list, in order; paths relative to the list\n"
+           "  LIST            the entries of an M3U (.m3u, .m3u8), PLS, WPL or XSPF list, in\n"
+           "                  order; paths relative to the list\n"
            "  TITLES.csv|tsv  one title a row, or \"KEY,title\" rows, or columns named in a first\n"
            "                  row: Track (the title), Nom (the key), Path\n"
            "\n"
@@ -139,6 +142,8 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "                          system's ANSI code page, else the table's)\n"
            "      --title-size N      length of the Track field in bytes, 1..255 (default: 100)\n"
            "      --cut               shorten titles longer than the Track field instead of failing\n"
+           "      --skip-missing      leave out list entries whose files are not there (by\n"
+           "                          default they are kept, with a warning)\n"
            "      --strict            fail on titles the code page cannot hold instead of writing\n"
            "                          them with the nearest characters it has (e for \xC3\xA9, ? for\n"
            "                          what has none)\n"

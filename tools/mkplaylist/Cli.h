@@ -13,7 +13,8 @@ struct Options {
     unsigned inputCodePage = 0;  // 0: none given
     int titleSize = 100;
     bool cut = false;
-    bool strict = false;  // a title the code page cannot hold is an error
+    bool strict = false;       // a title the code page cannot hold is an error
+    bool skipMissing = false;  // list entries whose files are not there are left out
     bool help = false;
     bool version = false;
 };

@@ -111,8 +111,9 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     if (!fs::exists(st)) return Fail({kExitSource, "no such file or folder: " + o.source});
     const SourceKind kind = KindOf(o.source, fs::is_directory(st));
     if (kind == SourceKind::kUnknown)
-        return Fail({kExitUsage, "cannot tell what " + o.source +
-                                     " is: a folder, an .m3u/.m3u8 list or a .csv/.tsv file is needed"});
+        return Fail(
+            {kExitUsage, "cannot tell what " + o.source +
+                             " is: a folder, a list (.m3u/.m3u8/.pls/.wpl/.xspf) or a .csv/.tsv file is needed"});
 
     const std::string table = o.output, index = IndexNameFor(table);
     const fs::path tablePath = PathOf(table);
@@ -158,6 +159,7 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     s.titleSize = o.titleSize;
     s.cut = o.cut;
     s.strict = o.strict;
+    s.skipMissing = o.skipMissing;
     s.legacy = legacyPage.get();
     std::vector<Entry> entries;
     const Outcome gathered = GatherEntries(o.source, kind, s, entries, warnings);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Junk.h"
+#include "Lists.h"
 #include "Sources.h"
 #include <textconv/TextConv.h>
 
@@ -166,12 +168,12 @@ Location Locate(std::string entry, const fs::path& listFolder, const Settings& s
     return loc;
 }
 
-Outcome ReadSourceText(const std::string& source, bool utf8, const Settings& s, std::string& text) {
+Outcome ReadSourceText(const std::string& source, ListFormat format, const Settings& s, std::string& text) {
     std::string bytes, error;
     if (!ReadWholeFile(source, bytes, kMaxListBytes, error))
         return {kExitSource, "cannot read " + source + ": " + error};
     const CodePage* legacy = s.list ? s.list : s.table;
-    text = DecodeListText(bytes, utf8, [&](std::string_view b) { return legacy->Decode(b); });
+    text = DecodeListBytes(format, bytes, [&](std::string_view b) { return legacy->Decode(b); });
     return {};
 }
 
@@ -180,7 +182,7 @@ Outcome ReadSourceText(const std::string& source, bool utf8, const Settings& s, 
 SourceKind KindOf(const std::string& path, bool isFolder) {
     if (isFolder) return SourceKind::kFolder;
     const std::string ext = Extension(Utf8Of(PathOf(path).filename()));
-    if (EqualsNoCase(ext, ".m3u") || EqualsNoCase(ext, ".m3u8")) return SourceKind::kList;
+    if (ListFormatOf(ext) != ListFormat::kNone) return SourceKind::kList;
     if (EqualsNoCase(ext, ".csv")) return SourceKind::kCsv;
     if (EqualsNoCase(ext, ".tsv") || EqualsNoCase(ext, ".tab")) return SourceKind::kTsv;
     return SourceKind::kUnknown;
@@ -267,6 +269,10 @@ std::string TitleOf(const Tags& tags, const std::string& fileName, const Setting
     if (brokenTags) *brokenTags = broken;
     if (guessed) *guessed = unsure && !broken && !title.empty();
     if (broken || title.empty()) return CleanText(NameWithoutExtension(fileName));
+    return ArtistAndTitle(artist, title, s);
+}
+
+std::string ArtistAndTitle(const std::string& artist, const std::string& title, const Settings& s) {
     if (artist.empty()) return title;
     std::string ignored;
     const char* dash = s.table->Encode("\xE2\x80\x94", ignored) ? " \xE2\x80\x94 " : " - ";
@@ -280,6 +286,8 @@ const char* const kBadName = "names that are not valid text, left out";
 const char* const kBrokenTags = "tags with text that cannot be read, titled by the file name instead";
 const char* const kBrokenTitle = "titles with text that cannot be read, titled by the file name instead";
 const char* const kNoFile = "list entries that name no file, left out";
+const char* const kMissingKept = "list entries whose files are not there, kept (--skip-missing leaves them out)";
+const char* const kMissingSkipped = "list entries whose files are not there, left out";
 const char* const kNotAFile = "list entries that are no regular file (a folder, a device, a pipe), tags not read";
 const char* const kDevice = "list entries naming a device or a system namespace, not opened";
 const char* const kNoTitle = "rows without a title or a file to name them, left out";
@@ -309,6 +317,10 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
                 w.Add(kBadName, Printable(f));
                 continue;
             }
+            if (const Junk junk = JunkOf(source, f); junk != Junk::kNone) {
+                w.Add(JunkWarning(junk), Printable(f));
+                continue;
+            }
             const fs::path p = PathOf(f);
             bool broken = false, guessed = false;
             std::string title = TitleOf(TagsOf(f), Utf8Of(p.filename()), s, &broken, &guessed);
@@ -320,12 +332,13 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
     }
     std::string text;
     if (kind == SourceKind::kList) {
-        const bool utf8 = EqualsNoCase(Extension(source), ".m3u8");
-        if (Outcome o = ReadSourceText(source, utf8, s, text); !o) return o;
+        const ListFormat format = ListFormatOf(Utf8Of(PathOf(source).filename()));
+        if (Outcome o = ReadSourceText(source, format, s, text); !o) return o;
         std::vector<ListEntry> entries;
         std::string error;
-        if (!ParseM3u(text, entries, error)) return {kExitContent, source + ", " + error};
+        if (!ParseList(format, text, entries, error)) return {kExitContent, source + ", " + error};
         const fs::path folder = PathOf(source).parent_path();
+        std::error_code ec;
         for (const ListEntry& e : entries) {
             const std::string origin = source + ", line " + std::to_string(e.line);
             const Location loc = Locate(e.location, folder, s);
@@ -335,11 +348,18 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
                 continue;
             }
             if (loc.device) w.Add(kDevice, origin + ": " + Printable(e.location));
+            if (!loc.local.empty() && !fs::exists(PathOf(loc.local), ec)) {
+                // a list from another machine or a drive not plugged in: the user says what becomes of them
+                w.Add(s.skipMissing ? kMissingSkipped : kMissingKept, origin + ": " + Printable(e.location));
+                if (s.skipMissing) continue;
+            }
             std::string title = e.title;
             if (HasUndecodable(title)) {
                 w.Add(kBrokenTitle, origin);
                 title.clear();
             }
+            if (!title.empty() && !e.artist.empty() && !HasUndecodable(e.artist))
+                title = ArtistAndTitle(e.artist, title, s);
             if (title.empty() && !loc.local.empty()) {
                 bool notAFile = false, broken = false, guessed = false;
                 const Tags tags = TagsOf(loc.local, &notAFile);
@@ -353,7 +373,7 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
         }
         return {};
     }
-    if (Outcome o = ReadSourceText(source, false, s, text); !o) return o;
+    if (Outcome o = ReadSourceText(source, ListFormat::kNone, s, text); !o) return o;
     std::vector<TitleRow> rows;
     std::string error;
     if (!ParseTitleTable(text, kind == SourceKind::kTsv, rows, error)) return {kExitContent, source + ", " + error};

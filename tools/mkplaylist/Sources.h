@@ -18,9 +18,10 @@ using LegacyDecoder = std::function<std::string(std::string_view)>;
 std::string DecodeListText(std::string_view bytes, bool utf8, const LegacyDecoder& legacy);
 
 struct ListEntry {
-    std::string title;     // from #EXTINF; empty when the list gives none
-    std::string location;  // the line as written: a path (absolute or relative) or a URL
-    size_t line = 0;       // 1-based
+    std::string title;        // from #EXTINF; empty when the list gives none
+    std::string location;     // the line as written: a path (absolute or relative) or a URL
+    size_t line = 0;          // 1-based
+    std::string artist = {};  // where a list names it apart from the title (XSPF, WPL)
 };
 
 // An M3U list (plain or extended). False with `error` on a NUL character or a line longer

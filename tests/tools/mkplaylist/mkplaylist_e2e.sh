@@ -35,7 +35,7 @@ tone() {
 mkdir music
 tone "music/01 Кино - Группа крови.mp3" -id3v2_version 3 -metadata title="Группа крови" -metadata artist="Кино"
 tone "music/02.mp3" -write_id3v1 1 -metadata title="Звезда по имени Солнце" -metadata artist="Кино"
-printf 'not audio' >"music/03 Калинка.acc"
+tone "music/03 Калинка.acc" -c:a aac -f adts
 tone "music/10 без тегов.wma" -c:a wmav2
 tone "music/sub/04 wave.wav" -metadata title="Перемен" -metadata artist="Кино"
 tone "music/sub/05.ogg" -c:a libvorbis -metadata title="Кукушка"
