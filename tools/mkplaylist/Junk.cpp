@@ -101,6 +101,15 @@ bool IsAsf(Bytes b) {
 
 }  // namespace
 
+bool IsAudioName(std::string_view name) {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = name.substr(dot);
+    for (const char* p : {".mp3", ".wav", ".ogg", ".acc", ".wma"})
+        if (EqualsNoCase(ext, p)) return true;
+    return false;
+}
+
 Junk JunkByName(std::string_view name) {
     if (name.substr(0, 2) == "._") return Junk::kAppleDouble;
     if (!name.empty() && name[0] == '.') return Junk::kHidden;

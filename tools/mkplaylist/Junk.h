@@ -16,6 +16,9 @@ enum class Junk { kNone,
                   kEmpty,
                   kNotItsFormat };
 
+// Whether a name ends in one of the player's patterns (.mp3 .wav .ogg .acc .wma, any case).
+bool IsAudioName(std::string_view name);
+
 // By the name alone (the last part of the path).
 Junk JunkByName(std::string_view name);
 // By the content, for the format `extension` claims (".mp3", ".wav", ".ogg", ".acc", ".wma",

@@ -21,7 +21,6 @@ namespace {
 
 constexpr size_t kMaxListBytes = 64u << 20;
 constexpr int kPathSize = 255;
-const char* const kPatterns[] = {".mp3", ".wav", ".ogg", ".acc", ".wma"};
 
 fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 std::string Utf8Of(const fs::path& p) {
@@ -34,11 +33,6 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 std::string Extension(const std::string& name) {
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-bool IsAudioName(const std::string& name) {
-    const std::string ext = Extension(name);
-    return std::any_of(std::begin(kPatterns), std::end(kPatterns), [&](const char* p) { return EqualsNoCase(ext, p); });
 }
 
 void ListFolder(const fs::path& dir, std::vector<std::string>& files, std::error_code& ec, int depth,
@@ -380,6 +374,8 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
     for (TitleRow& r : rows) {
         const std::string origin = source + ", line " + std::to_string(r.line);
         const bool broken = HasUndecodable(r.title);
+        if (!r.title.empty() && !broken && !r.artist.empty() && !HasUndecodable(r.artist))
+            r.title = ArtistAndTitle(r.artist, r.title, s);
         if (r.title.empty() || broken) r.title = CleanText(NameWithoutExtension(LastPart(r.path)));
         if (r.title.empty() || HasUndecodable(r.title)) {
             w.Add(broken ? kBadName : kNoTitle, origin);

@@ -1,5 +1,7 @@
 #include "Sources.h"
 
+#include "CsvDialect.h"
+#include "Junk.h"
 #include "Text.h"
 
 namespace mkplaylist {
@@ -118,9 +120,7 @@ bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& ou
     std::vector<Row> rows;
     char delimiter = '\t';
     if (!tabs) {
-        delimiter = ',';
-        const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
-        if (first.find(';') != std::string_view::npos && first.find(',') == std::string_view::npos) delimiter = ';';
+        delimiter = SniffDelimiter(text);
     }
     if (tabs) {
         if (!ForEachLine(text, error, [&](std::string_view line, size_t n) {
@@ -186,34 +186,34 @@ bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& ou
         }
     }
 
-    int keyCol = -1, titleCol = -1, pathCol = -1;
-    size_t start = 0;
-    if (!rows.empty()) {
-        const auto& head = rows[0].cells;
-        for (size_t c = 0; c < head.size(); ++c)
-            if (EqualsNoCase(Trim(head[c]), "Track")) titleCol = static_cast<int>(c);
-        if (titleCol >= 0) {
-            for (size_t c = 0; c < head.size(); ++c) {
-                if (EqualsNoCase(Trim(head[c]), "Nom")) keyCol = static_cast<int>(c);
-                if (EqualsNoCase(Trim(head[c]), "Path")) pathCol = static_cast<int>(c);
-            }
-            start = 1;
-        }
+    // the first row that is not empty may be a header
+    size_t first = 0;
+    auto blank = [](const Row& r) {
+        for (const std::string& c : r.cells)
+            if (!Trim(c).empty()) return false;
+        return true;
+    };
+    while (first < rows.size() && blank(rows[first])) ++first;
+    CsvColumns columns;
+    if (first < rows.size() && !MapHeader(rows[first].cells, delimiter, columns, error)) {
+        error = LineError(rows[first].line, error);
+        return false;
     }
+    const int keyCol = columns.key, titleCol = columns.title, pathCol = columns.path;
+    const size_t start = columns.header ? first + 1 : 0;
     const std::string sep(1, delimiter);
     std::optional<size_t> keyedLine, plainLine;
     for (size_t i = start; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        bool empty = true;
-        for (const std::string& c : r.cells) empty = empty && Trim(c).empty();
-        if (empty) continue;
+        if (blank(r)) continue;
         TitleRow t;
         t.line = r.line;
         auto cell = [&](int c) {
             return c >= 0 && static_cast<size_t>(c) < r.cells.size() ? r.cells[static_cast<size_t>(c)] : std::string();
         };
-        if (titleCol >= 0) {
+        if (columns.header) {
             t.title = CleanText(cell(titleCol));
+            t.artist = CleanText(cell(columns.artist));
             t.path = std::string(Trim(cell(pathCol)));
             if (keyCol >= 0) {
                 int64_t k;
@@ -236,8 +236,10 @@ bool ParseTitleTable(std::string_view text, bool tabs, std::vector<TitleRow>& ou
                                               "' is not a whole number from -2147483647 to 2147483647");
                 return false;
             }
+            size_t to = r.cells.size();
+            if (to - from >= 2 && IsAudioName(Trim(r.cells[to - 1]))) t.path = std::string(Trim(r.cells[--to]));
             std::string joined;
-            for (size_t c = from; c < r.cells.size(); ++c) joined += (c > from ? sep : "") + r.cells[c];
+            for (size_t c = from; c < to; ++c) joined += (c > from ? sep : "") + r.cells[c];
             t.title = CleanText(joined);
             std::optional<size_t>& seen = t.key ? keyedLine : plainLine;
             if (!seen) seen = r.line;

@@ -33,13 +33,14 @@ struct TitleRow {
     std::string title;
     std::string path;
     size_t line = 0;
+    std::string artist = {};  // from a header's artist column; the caller joins it to the title
 };
 
-// A CSV (delimiter ',' or, when the first row has semicolons and no commas, ';'; fields may be
-// quoted) or TSV (tabs, no quoting) table of titles. A first row naming a column "Track" is a
-// header: "Track" holds the titles, "Nom" the keys, "Path" a path; other columns are ignored.
-// Without one, a row whose first cell is a whole number is a key and a title, any other row is
-// a title; either all rows have keys or none. A first cell that is a number but no key (1.5,
+// A CSV (the delimiter told by SniffDelimiter; fields may be quoted) or TSV (tabs, no quoting)
+// table of titles. A first row naming known columns is a header (MapHeader): titles, artists,
+// paths, "Nom" the keys; other columns are ignored. Without one, a row whose first cell is a
+// whole number is a key and a title, any other row is a title, and a last cell that names an
+// audio file is its path; either all rows have keys or none. A first cell that is a number but no key (1.5,
 // 0x10, 2147483648) is an error, not the start of a title. Empty rows are skipped.
 bool ParseTitleTable(std::string_view utf8, bool tabs, std::vector<TitleRow>& out, std::string& error);
 
