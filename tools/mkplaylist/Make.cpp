@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "Backup.h"
 #include "Platform.h"
 #include "Playlist.h"
 #include "Text.h"
@@ -195,6 +196,17 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     if (lock.held()) return Fail({kExitHeld, table + " was opened by another program meanwhile; nothing was replaced"});
     SystemFileOps system;
     FileOps& ops = opsGiven ? *opsGiven : system;
+    std::string backup;  // where the replaced table is kept
+    if (o.force && system.Exists(table)) {
+        auto create = [&](const std::string& beside, std::string& name, std::string& why) {
+            std::FILE* f = CreateTemporary(beside, name, why);
+            if (f) temps.Add(name);
+            return f;
+        };
+        if (!KeepBackup(system, table, create, error))
+            return Fail({kExitWriteFailed, error + "; nothing was replaced"});
+        backup = BackupNameFor(table);
+    }
     TableFiles files{table, index, OtherCase(index), newTable, wroteIndex ? newIndex : std::string(), o.force};
     const Replaced r = ReplaceTable(ops, files, error);
     SyncFolder(folder);
@@ -202,8 +214,16 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     if (r == Replaced::kNothing) return Fail({kExitWriteFailed, error});
     temps.Keep({newIndex});  // the table is in place: only the index may be left over
     if (r == Replaced::kTableWithoutIndex) return Fail({kExitWriteFailed, error});
-    WriteOut(stdout, table + ": " + std::to_string(records.size()) + " records, code page " +
+    WriteOut(stdout, table + ": " + Counted(records.size(), "record", "records") + ", code page " +
                          std::to_string(tablePageNo) + "\n");
+    if (!backup.empty()) {
+        const std::string backupIndex = IndexNameFor(backup);
+        WriteOut(stdout, system.Exists(backupIndex)
+                             ? "the table it replaced is kept as " + backup + " with " + backupIndex +
+                                   "; to go back to it, rename them to " + table + " and " + index + "\n"
+                             : "the table it replaced is kept as " + backup + "; to go back to it, rename it to " +
+                                   table + "\n");
+    }
     return kExitOk;
 }
 
