@@ -187,6 +187,10 @@ private:
             const size_t semi = raw.find(';', i);
             if (semi == std::string_view::npos || semi - i > 32) return Fail("a '&' that starts no entity");
             const std::string_view name = raw.substr(i + 1, semi - i - 1);
+            std::string ref;  // as written, for messages
+            ref += '&';
+            ref += name;
+            ref += ';';
             i = semi;
             if (name == "lt") out += '<';
             else if (name == "gt") out += '>';
@@ -202,16 +206,16 @@ private:
                     int n = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                          : hex && c >= 'A' && c <= 'F'   ? c - 'A' + 10
                                                                                          : -1;
-                    if (n < 0) return Fail("a malformed character reference &" + std::string(name) + ";");
+                    if (n < 0) return Fail("a malformed character reference " + ref);
                     v = v * (hex ? 16 : 10) + static_cast<uint32_t>(n);
                     if (v > 0x10FFFF) break;
                 }
                 const bool allowed = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) ||
                                      (v >= 0xE000 && v <= 0xFFFD) || (v >= 0x10000 && v <= 0x10FFFF);
-                if (!allowed) return Fail("&" + std::string(name) + "; is no character");
+                if (!allowed) return Fail(ref + " is no character");
                 AppendUtf8(out, v);
             } else {
-                return Fail("the entity &" + std::string(name) + "; (only the predefined ones are read)");
+                return Fail("the entity " + ref + " (only the predefined ones are read)");
             }
         }
         return true;
