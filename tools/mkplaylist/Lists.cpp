@@ -12,12 +12,6 @@ namespace {
 
 constexpr size_t kMaxLine = 64 * 1024;
 
-std::string_view Trim(std::string_view s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 std::string Extension(std::string_view name) {
     const size_t dot = name.find_last_of("./\\");
     return dot == std::string_view::npos || name[dot] != '.' ? std::string() : std::string(name.substr(dot));

@@ -10,12 +10,6 @@ namespace {
 
 constexpr size_t kMaxLine = 64 * 1024;
 
-std::string_view Trim(std::string_view s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 std::string LineError(size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // Splits at LF, CR LF or a lone CR.
@@ -38,6 +32,12 @@ bool ForEachLine(std::string_view text, std::string& error, F&& take) {
 }
 
 }  // namespace
+
+std::string_view Trim(std::string_view s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
 
 std::string DecodeListText(std::string_view b, bool utf8, const LegacyDecoder& legacy) {
     auto at = [&](size_t i) { return static_cast<unsigned char>(b[i]); };

@@ -44,6 +44,9 @@ struct TitleRow {
 // 0x10, 2147483648) is an error, not the start of a title. Empty rows are skipped.
 bool ParseTitleTable(std::string_view utf8, bool tabs, std::vector<TitleRow>& out, std::string& error);
 
+// Without surrounding spaces and tabs.
+std::string_view Trim(std::string_view s);
+
 // Whole numbers a long key field holds.
 bool ParseKey(std::string_view text, int64_t& key);
 // Text written as a number of any kind: decimal, with a fraction or an exponent, hexadecimal.
