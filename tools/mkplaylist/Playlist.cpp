@@ -446,8 +446,8 @@ Outcome FitEntries(std::vector<Entry> entries, const Settings& s, std::vector<Pl
             while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
             if (r.title.empty()) {
                 errors.push_back("the title " + Quoted(e.title) + " (" + e.origin +
-                                 ") cannot be cut to fit the Track field (" + std::to_string(s.titleSize) +
-                                 " bytes) in " + page +
+                                 ") cannot be cut to fit the Track field (" + Counted(s.titleSize, "byte", "bytes") +
+                                 ") in " + page +
                                  ": its first character takes more; --title-size N widens the field");
                 continue;
             }

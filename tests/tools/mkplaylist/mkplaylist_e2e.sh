@@ -238,7 +238,7 @@ check_eq "odd names: rows" "$(rows PL.DB)" "1	Кино — Звезда по и�
 printf '\xE4\xB8\xAD\n' >wide.tsv
 run --force --codepage 936 --title-size 1 --cut wide.tsv
 check_eq "no character fits: exit code" "$rc" 4
-check_has "no character fits: message" "$err" "cannot be cut to fit the Track field (1 bytes)"
+check_has "no character fits: message" "$err" "cannot be cut to fit the Track field (1 byte)"
 printf '1,One\n1.5,Half\n' >keys.csv
 run --force keys.csv
 check_eq "a key that is no whole number: exit code" "$rc" 4
