@@ -70,9 +70,11 @@ bool HasMpegFrames(Bytes b, uint64_t fileSize, uint64_t offset) {
     for (size_t p = 0; p + 4 <= b.size(); ++p) {
         const size_t len = MpegFrame(b, p);
         if (len == 0) continue;
-        if (offset + p + len >= fileSize) return true;
-        const size_t next = MpegFrame(b, p + len);
-        if (next != 0 && (At(b, p + len + 1) & 0xFE) == (At(b, p + 1) & 0xFE)) return true;
+        if (p == 0 && offset + len >= fileSize) return true;  // a file of one frame
+        // the next frame of the same stream: its version, layer and sample rate
+        if (MpegFrame(b, p + len) != 0 && (At(b, p + len + 1) & 0xFE) == (At(b, p + 1) & 0xFE) &&
+            (At(b, p + len + 2) & 0x0C) == (At(b, p + 2) & 0x0C))
+            return true;
     }
     return false;
 }
@@ -119,11 +121,13 @@ Junk JunkByName(std::string_view name) {
 Junk JunkByContent(std::string_view extension, ByteSource& file) {
     const uint64_t size = file.Size();
     if (size == 0) return Junk::kEmpty;
-    std::string head = Head(file, 0, kSearch);
     const bool mp3 = EqualsNoCase(extension, ".mp3");
-    uint64_t offset = Id3v2Size(head);
+    // the magic numbers are in the first bytes; MPEG and ADTS frames are followed to the next
+    const size_t want = mp3 || EqualsNoCase(extension, ".acc") ? kSearch : 64;
+    std::string head = Head(file, 0, want);
+    const uint64_t offset = Id3v2Size(head);
     if (offset && mp3) return Junk::kNone;  // a tagger's MP3; the frames follow the tag
-    if (offset) head = Head(file, offset, kSearch);
+    if (offset) head = Head(file, offset, want);
     bool ok = true;
     if (mp3) ok = HasMpegFrames(head, size, offset) || IsWave(head);  // MP3 inside a RIFF file plays too
     else if (EqualsNoCase(extension, ".wav")) ok = IsWave(head);
