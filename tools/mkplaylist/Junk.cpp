@@ -13,8 +13,8 @@ namespace mkplaylist {
 
 namespace {
 
-// How far into a file (after an ID3v2 tag) an MP3's first frame is looked for: encoders and
-// editors leave some padding, never kilobytes of it.
+// How far into a file (after an ID3v2 tag) the first MPEG or ADTS frames are looked for:
+// encoders and editors leave some padding, never kilobytes of it.
 constexpr size_t kSearch = 16 * 1024;
 
 using Bytes = std::string_view;

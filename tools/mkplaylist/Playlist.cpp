@@ -347,6 +347,15 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
                 w.Add(s.skipMissing ? kMissingSkipped : kMissingKept, origin + ": " + Printable(e.location));
                 if (s.skipMissing) continue;
             }
+            if (!loc.local.empty() && IsAudioName(loc.name)) {
+                // an empty or renamed file is no track, named in a list or not
+                const std::unique_ptr<ByteSource> file = OpenByteSource(loc.local);
+                const Junk junk = file ? JunkByContent(Extension(loc.name), *file) : Junk::kNone;
+                if (junk != Junk::kNone) {
+                    w.Add(JunkWarning(junk), origin + ": " + Printable(e.location));
+                    continue;
+                }
+            }
             std::string title = e.title;
             if (HasUndecodable(title)) {
                 w.Add(kBrokenTitle, origin);

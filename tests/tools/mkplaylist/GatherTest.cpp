@@ -232,6 +232,21 @@ TEST_F(Gather, JunkInAFolderIsToldNotTitled) {
     EXPECT_EQ(names("files that are not the audio format their extension names, left out"), V{"renamed.wma"});
 }
 
+TEST_F(Gather, ListEntriesThatAreNoAudioAreToldNotTitled) {
+    Write(dir / "good.mp3", PlainMp3());
+    Write(dir / "empty.wav", "");
+    Write(dir / "renamed.ogg", "%PDF-1.4");
+    Write(dir / "notes.txt", "not judged: the player has no pattern for it");
+    const Gathered g = List("good.mp3\nempty.wav\nrenamed.ogg\nnotes.txt\n");
+    ASSERT_TRUE(g.outcome) << g.outcome.message;
+    ASSERT_EQ(g.entries.size(), 2u) << g.warnings.Text();
+    EXPECT_EQ(g.Title(0), "good");
+    EXPECT_EQ(g.Title(1), "notes");
+    EXPECT_EQ(g.warnings.Items("empty files, left out"), std::vector<std::string>{"list.m3u8, line 2: empty.wav"});
+    EXPECT_EQ(g.warnings.Items("files that are not the audio format their extension names, left out"),
+              std::vector<std::string>{"list.m3u8, line 3: renamed.ogg"});
+}
+
 #ifdef _WIN32
 TEST_F(Gather, FilesTheSystemHidesAreLeftOut) {
     const fs::path music = fs::path(dir.path()) / "music";
