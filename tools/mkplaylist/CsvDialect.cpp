@@ -176,9 +176,9 @@ bool MapHeader(const std::vector<std::string>& cells, char delimiter, CsvColumns
         known += isKnown;
         filled += !name.empty();
     }
-    // Titles may be words such names are made of ("Song", "Время"): a row is a header when at
-    // least half its cells are names, and a lone cell only when it is a field of the table.
-    if (known == 0 || known * 2 < filled) return true;
+    // Titles may be words such names are made of ("Time", "Песня"): a row is a header when more
+    // than half its cells are names, and a lone cell only when it is a field of the table.
+    if (known == 0 || (known * 2 <= filled && filled > 1)) return true;
     if (filled == 1) {
         std::string lone;
         for (const std::string& cell : cells) lone += Folded(cell);

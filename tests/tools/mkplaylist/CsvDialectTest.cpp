@@ -50,6 +50,7 @@ TEST(CsvDialect, HeaderNames) {
         {"a lone field name of the table", {"Track"}, true, 0, -1, -1, -1},
         {"a lone title that is a name's word", {"Песня"}, false, -1, -1, -1, -1},
         {"titles that hold a name among others", {"Time", "After Time", "Lauper"}, false, -1, -1, -1, -1},
+        {"a title that is a name, and its artist", {"Time", "Pink Floyd"}, false, -1, -1, -1, -1},
         {"data", {"1", "Привет, мир", "a.mp3"}, false, -1, -1, -1, -1},
     };
     for (const auto& c : cases) {
