@@ -89,6 +89,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 error = "--sort needs path or tags, not '" + value + "'";
                 return false;
             }
+        } else if (arg == "--skip-missing") {
+            o.skipMissing = true;
         } else if (arg == "-o" || arg == "--output") {
             if (!takeValue("the table's name")) return false;
             o.output = value;
@@ -108,15 +110,16 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             error = "unknown option " + args[i];
             return false;
         }
-        if (inlineValue && (arg == "--force" || arg == "--cut" || arg == "--strict" || arg == "--help" ||
-                            arg == "--version" || arg == "--dry-run" || arg == "--quiet" || arg == "--allow-empty")) {
+        if (inlineValue && (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--strict" || arg == "--help" ||
+                            arg == "--version" || arg == "--dry-run" || arg == "--quiet" || arg == "--allow-empty" ||
+                            arg == "--skip-missing")) {
             error = arg + " takes no value";
             return false;
         }
     }
     if (o.help || o.version) return true;
     if (!sourceSeen) {
-        error = "no source: a folder, an .m3u/.m3u8 list or a .csv/.tsv file of titles";
+        error = "no source: a folder, a list (.m3u/.m3u8/.pls/.wpl/.xspf) or a .csv/.tsv file of titles";
         return false;
     }
     const size_t dot = o.output.find_last_of('.');
@@ -133,18 +136,24 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "Makes the player's playlist table PL.DB, with its primary index PL.PX, from SOURCE:\n"
            "  FOLDER          its audio files (*.mp3 *.wav *.ogg *.acc *.wma), subfolders included,\n"
            "                  in name order (numbers by value)\n"
-           "  LIST.m3u(8)     the entries of an M3U list, in order; paths relative to the list\n"
-           "  TITLES.csv|tsv  one title a row, or \"KEY,title\" rows, or columns named in a first\n"
-           "                  row: Track (the title), Nom (the key), Path\n"
+           "  LIST            the entries of an M3U (.m3u, .m3u8), PLS, WPL or XSPF list, in\n"
+           "                  order; paths relative to the list\n"
+           "  TITLES.csv|tsv  one title a row, or \"KEY,title[,file]\" rows, or columns named in a\n"
+           "                  first row: Title (or Track), Artist, Path (or File), Nom (the key);\n"
+           "                  , ; tab or | between them, as the first rows show\n"
            "\n"
            "Each record holds Nom (1, 2, 3, ... or the keys given), Track (the title) and Path (the\n"
-           "file, relative to the table's folder when it lies below it). A list entry's title is its\n"
-           "#EXTINF title; without one, a file's title comes from its tags (ID3, RIFF INFO, Vorbis\n"
-           "comments, WMA) as \"Artist \xE2\x80\x94 Title\", else from its name without the extension.\n"
+           "file, relative to the table's folder when it lies below it). A list entry's title is the\n"
+           "list's own (#EXTINF, PLS Title, XSPF title and creator, WPL trackTitle and trackArtist);\n"
+           "without one, a file's title comes from its tags (ID3, RIFF INFO, Vorbis comments, WMA)\n"
+           "as \"Artist \xE2\x80\x94 Title\", else from its name without the extension. A folder's hidden,\n"
+           "empty and \"._\" files, and files that are not the format their extension names, are\n"
+           "left out with a warning.\n"
            "\n"
            "Options:\n"
            "  -o, --output TABLE      the table to write (default: PL.DB in the current folder)\n"
-           "  -f, --force             replace an existing table\n"
+           "  -f, --force             replace an existing table, keeping it as NAME.bak.DB (with\n"
+           "                          its index NAME.bak.PX) until the next replace\n"
            "      --codepage N        code page of the table's text (default: " +
            page +
            ")\n"
@@ -155,6 +164,8 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "                          system's ANSI code page, else the table's)\n"
            "      --title-size N      length of the Track field in bytes, 1..255 (default: 100)\n"
            "      --cut               shorten titles longer than the Track field instead of failing\n"
+           "      --skip-missing      leave out list entries whose files are not there (by\n"
+           "                          default they are kept, with a warning)\n"
            "      --strict            fail on titles the code page cannot hold instead of writing\n"
            "                          them with the nearest characters it has (e for \xC3\xA9, ? for\n"
            "                          what has none)\n"

@@ -17,9 +17,10 @@ struct Options {
     enum class Sort { kSource,
                       kPath,
                       kTags } sort = Sort::kSource;
-    bool dryRun = false;      // the records are printed, nothing is written
-    bool quiet = false;       // no progress and no closing line; warnings and errors still
-    bool allowEmpty = false;  // a source without records makes an empty table
+    bool dryRun = false;       // the records are printed, nothing is written
+    bool quiet = false;        // no progress and no closing line; warnings and errors still
+    bool allowEmpty = false;   // a source without records makes an empty table
+    bool skipMissing = false;  // list entries whose files are not there are left out
     bool help = false;
     bool version = false;
 };

@@ -10,6 +10,7 @@
 #include <random>
 #include <system_error>
 
+#include "Backup.h"
 #include "Platform.h"
 #include "Playlist.h"
 #include "Runs.h"
@@ -269,8 +270,9 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     if (!fs::exists(st)) return Fail({kExitSource, "no such file or folder: " + o.source});
     const SourceKind kind = KindOf(o.source, fs::is_directory(st));
     if (kind == SourceKind::kUnknown)
-        return Fail({kExitUsage, "cannot tell what " + o.source +
-                                     " is: a folder, an .m3u/.m3u8 list or a .csv/.tsv file is needed"});
+        return Fail(
+            {kExitUsage, "cannot tell what " + o.source +
+                             " is: a folder, a list (.m3u/.m3u8/.pls/.wpl/.xspf) or a .csv/.tsv file is needed"});
 
     const std::string table = o.output, index = IndexNameFor(table);
     const fs::path tablePath = PathOf(table);
@@ -322,6 +324,7 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     s.titleSize = o.titleSize;
     s.cut = o.cut;
     s.strict = o.strict;
+    s.skipMissing = o.skipMissing;
     s.legacy = legacyPage.get();
     s.sortTags = o.sort == Options::Sort::kTags;
 
@@ -392,7 +395,7 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
                                                                "writes an empty table)"});
     if (o.dryRun) {
         if (!o.quiet)
-            Say(table + ": " + std::to_string(records) + " records, code page " + std::to_string(tablePageNo) +
+            Say(table + ": " + Counted(records, "record", "records") + ", code page " + std::to_string(tablePageNo) +
                 "; a dry run: nothing was written");
         return kExitOk;
     }
@@ -413,6 +416,17 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     if (lock.held()) return Fail({kExitHeld, table + " was opened by another program meanwhile; nothing was replaced"});
     SystemFileOps system;
     FileOps& ops = opsGiven ? *opsGiven : system;
+    std::string backup;  // where the replaced table is kept
+    if (o.force && system.Exists(table)) {
+        auto create = [&](const std::string& beside, std::string& name, std::string& why) {
+            std::FILE* f = CreateTemporary(beside, name, why);
+            if (f) temps.Add(name);
+            return f;
+        };
+        if (!KeepBackup(system, table, create, error))
+            return Fail({kExitWriteFailed, error + "; nothing was replaced"});
+        backup = BackupNameFor(table);
+    }
     TableFiles names{table, index, OtherCase(index), newTable, wroteIndex ? newIndex : std::string(), o.force};
     const Replaced r = ReplaceTable(ops, names, error);
     SyncFolder(folder);
@@ -420,9 +434,17 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
     if (r == Replaced::kNothing) return Fail({kExitWriteFailed, error});
     temps.Keep({newIndex});  // the table is in place: only the index may be left over
     if (r == Replaced::kTableWithoutIndex) return Fail({kExitWriteFailed, error});
-    if (!o.quiet)
-        WriteOut(stdout, table + ": " + std::to_string(records) + " records, code page " + std::to_string(tablePageNo) +
-                             "\n");
+    if (o.quiet) return kExitOk;
+    WriteOut(stdout, table + ": " + Counted(records, "record", "records") + ", code page " +
+                         std::to_string(tablePageNo) + "\n");
+    if (!backup.empty()) {
+        const std::string backupIndex = IndexNameFor(backup);
+        WriteOut(stdout, system.Exists(backupIndex)
+                             ? "the table it replaced is kept as " + backup + " with " + backupIndex +
+                                   "; to go back to it, rename them to " + table + " and " + index + "\n"
+                             : "the table it replaced is kept as " + backup + "; to go back to it, rename it to " +
+                                   table + "\n");
+    }
     return kExitOk;
 }
 

@@ -34,6 +34,9 @@ private:
 std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error);
 // The system's ANSI code page; 0 where there is none.
 unsigned SystemAnsiCodePage();
+// Whether the system marks the file hidden (Windows: the hidden or system attribute; POSIX has
+// no such mark beyond a dot name).
+bool HiddenBySystem(const std::string& path);
 // The short (8.3) name of an existing file, whole path; empty where the system has none.
 std::string ShortPathName(const std::string& path);
 

@@ -78,6 +78,7 @@ bool LockedByOthers(int fd) {
 
 unsigned SystemAnsiCodePage() { return 0; }
 std::string ShortPathName(const std::string&) { return {}; }
+bool HiddenBySystem(const std::string&) { return false; }
 
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error) {
     struct stat st {};

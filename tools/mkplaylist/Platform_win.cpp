@@ -75,6 +75,11 @@ private:
 
 unsigned SystemAnsiCodePage() { return GetACP(); }
 
+bool HiddenBySystem(const std::string& path) {
+    const DWORD a = GetFileAttributesW(Wide(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
 std::string ShortPathName(const std::string& path) {
     const std::wstring wide = Wide(path);
     std::wstring out(MAX_PATH, L'\0');

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Junk.h"
+#include "Lists.h"
 #include "Sources.h"
 #include <textconv/TextConv.h>
 
@@ -19,8 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kPiece = 1u << 20;  // bytes of a source read at once
+// PLS, WPL and XSPF lists are read whole: a list a person keeps is far smaller
+constexpr size_t kMaxListBytes = 64u << 20;
 constexpr int kPathSize = 255;
-const char* const kPatterns[] = {".mp3", ".wav", ".ogg", ".acc", ".wma"};
 
 fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 std::string Utf8Of(const fs::path& p) {
@@ -33,11 +36,6 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 std::string Extension(const std::string& name) {
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-bool IsAudioName(const std::string& name) {
-    const std::string ext = Extension(name);
-    return std::any_of(std::begin(kPatterns), std::end(kPatterns), [&](const char* p) { return EqualsNoCase(ext, p); });
 }
 
 void ListFolder(const fs::path& dir, std::vector<std::string>& files, std::error_code& ec, int depth,
@@ -106,12 +104,22 @@ std::string NameWithoutExtension(const std::string& name) {
     return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// The tags of a local file; none when it cannot be opened or is no regular file (`notAFile`).
-Tags TagsOf(const std::string& path, bool* notAFile = nullptr) {
+// A local file's content judged for its extension's format (when `judge`) and, unless it is
+// junk, its tags (when `tags`): one open, and the head and the tail in one read each, which
+// serve both. Nothing when it cannot be opened or is no regular file (`notAFile`).
+struct Look {
+    Junk junk = Junk::kNone;
+    Tags tags;
+};
+Look LookAt(const std::string& path, const std::string& name, bool judge, bool tags, bool* notAFile = nullptr) {
+    Look look;
+    if (!judge && !tags) return look;
     std::unique_ptr<ByteSource> src = OpenByteSource(path, notAFile);
-    if (!src) return {};
-    WindowedSource windows(*src);  // the head and the tail in one read each
-    return ReadTags(windows);
+    if (!src) return look;
+    WindowedSource windows(*src);
+    if (judge) look.junk = JunkByContent(Extension(name), windows);
+    if (tags && look.junk == Junk::kNone) look.tags = ReadTags(windows);
+    return look;
 }
 
 // A list entry's file: a URL or a path on another machine or a device is stored but never
@@ -169,12 +177,27 @@ Location Locate(std::string entry, const fs::path& listFolder, const Settings& s
     return loc;
 }
 
+// A whole list in one of the formats read at once, as UTF-8 text.
+Outcome ReadListText(const std::string& source, ListFormat format, const Settings& s, std::string& text) {
+    std::string bytes, error;
+    if (!ReadWholeFile(source, bytes, kMaxListBytes, error))
+        return {kExitSource, "cannot read " + source + ": " + error};
+    const CodePage* legacy = s.list ? s.list : s.table;
+    text = DecodeListBytes(format, bytes, [&](std::string_view b) { return legacy->Decode(b); });
+    return {};
+}
+
+// Whether a list is read in pieces (M3U) or whole (the others).
+bool ListInPieces(ListFormat format) { return format == ListFormat::kM3u || format == ListFormat::kM3u8; }
+
+ListFormat ListFormatOfSource(const std::string& source) { return ListFormatOf(Utf8Of(PathOf(source).filename())); }
+
 }  // namespace
 
 SourceKind KindOf(const std::string& path, bool isFolder) {
     if (isFolder) return SourceKind::kFolder;
     const std::string ext = Extension(Utf8Of(PathOf(path).filename()));
-    if (EqualsNoCase(ext, ".m3u") || EqualsNoCase(ext, ".m3u8")) return SourceKind::kList;
+    if (ListFormatOf(ext) != ListFormat::kNone) return SourceKind::kList;
     if (EqualsNoCase(ext, ".csv")) return SourceKind::kCsv;
     if (EqualsNoCase(ext, ".tsv") || EqualsNoCase(ext, ".tab")) return SourceKind::kTsv;
     return SourceKind::kUnknown;
@@ -261,6 +284,10 @@ std::string TitleOf(const Tags& tags, const std::string& fileName, const Setting
     if (brokenTags) *brokenTags = broken;
     if (guessed) *guessed = unsure && !broken && !title.empty();
     if (broken || title.empty()) return CleanText(NameWithoutExtension(fileName));
+    return ArtistAndTitle(artist, title, s);
+}
+
+std::string ArtistAndTitle(const std::string& artist, const std::string& title, const Settings& s) {
     if (artist.empty()) return title;
     std::string ignored;
     const char* dash = s.table->Encode("\xE2\x80\x94", ignored) ? " \xE2\x80\x94 " : " - ";
@@ -274,6 +301,8 @@ const char* const kBadName = "names that are not valid text, left out";
 const char* const kBrokenTags = "tags with text that cannot be read, titled by the file name instead";
 const char* const kBrokenTitle = "titles with text that cannot be read, titled by the file name instead";
 const char* const kNoFile = "list entries that name no file, left out";
+const char* const kMissingKept = "list entries whose files are not there, kept (--skip-missing leaves them out)";
+const char* const kMissingSkipped = "list entries whose files are not there, left out";
 const char* const kNotAFile = "list entries that are no regular file (a folder, a device, a pipe), tags not read";
 const char* const kDevice = "list entries naming a device or a system namespace, not opened";
 const char* const kNoTitle = "rows without a title or a file to name them, left out";
@@ -438,11 +467,20 @@ bool ValidUtf8Piece(std::string_view b, size_t& tail) {
 
 }  // namespace
 
-Outcome ScanSource(const std::string& source, SourceKind kind, const Settings&, SourceScan& out, Warnings& w) {
+Outcome ScanSource(const std::string& source, SourceKind kind, const Settings& s, SourceScan& out, Warnings& w) {
     out = {};
     if (kind == SourceKind::kFolder) {
         if (Outcome o = ListAudioFiles(source, out.files, w); !o) return o;
         out.records = out.files.size();
+        return {};
+    }
+    if (const ListFormat format = ListFormatOfSource(source); kind == SourceKind::kList && !ListInPieces(format)) {
+        // an XML list may hold all its entries on one line: they are counted, not its lines
+        std::string text, error;
+        if (Outcome o = ReadListText(source, format, s, text); !o) return o;
+        std::vector<ListEntry> entries;
+        if (!ParseList(format, text, entries, error)) return {kExitContent, source + ", " + error};
+        out.records = entries.size();
         return {};
     }
     bool notAFile = false;
@@ -548,13 +586,23 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
                 continue;
             }
             const fs::path p = PathOf(f);
+            const std::string name = Utf8Of(p.filename());
+            Junk junk = JunkByPath(source, f);
+            Look look;
+            if (junk == Junk::kNone) {
+                look = LookAt(f, name, true, true);
+                junk = look.junk;
+            }
+            if (junk != Junk::kNone) {
+                w.Add(JunkWarning(junk), Printable(f));
+                continue;
+            }
             bool broken = false, guessed = false;
-            const Tags tags = TagsOf(f);
-            std::string title = TitleOf(tags, Utf8Of(p.filename()), s, &broken, &guessed);
+            std::string title = TitleOf(look.tags, name, s, &broken, &guessed);
             if (broken) w.Add(kBrokenTags, Printable(f));
             if (guessed) w.Add(kGuessed, GuessedItem(f, title));
             Entry e{std::move(title), Stored(StoredPath(p, s), w), std::nullopt, f, f};
-            withTags(e, tags);
+            withTags(e, look.tags);
             if (!take(std::move(e))) return {};
         }
         return {};
@@ -562,7 +610,6 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
     bool stopped = false;
     if (kind == SourceKind::kList) {
         const fs::path folder = PathOf(source).parent_path();
-        M3uReader reader;
         auto entry = [&](ListEntry&& e) {
             const std::string origin = source + ", line " + std::to_string(e.line);
             const Location loc = Locate(e.location, folder, s);
@@ -572,28 +619,53 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
                 return true;
             }
             if (loc.device) w.Add(kDevice, origin + ": " + Printable(e.location));
+            std::error_code ec;
+            if (!loc.local.empty() && !fs::exists(PathOf(loc.local), ec)) {
+                // a list from another machine or a drive not plugged in: the user says what becomes of them
+                w.Add(s.skipMissing ? kMissingSkipped : kMissingKept, origin + ": " + Printable(e.location));
+                if (s.skipMissing) return true;
+            }
             std::string title = e.title;
             if (HasUndecodable(title)) {
                 w.Add(kBrokenTitle, origin);
                 title.clear();
             }
-            Tags tags;
-            if ((title.empty() || s.sortTags) && !loc.local.empty()) {
-                bool notAFile = false, broken = false, guessed = false;
-                tags = TagsOf(loc.local, &notAFile);
+            if (!title.empty() && !e.artist.empty() && !HasUndecodable(e.artist))
+                title = ArtistAndTitle(e.artist, title, s);
+            Look look;
+            if (!loc.local.empty()) {
+                // an empty or renamed file is no track, named in a list or not
+                bool notAFile = false;
+                look = LookAt(loc.local, loc.name, IsAudioName(loc.name), title.empty() || s.sortTags, &notAFile);
+                if (look.junk != Junk::kNone) {
+                    w.Add(JunkWarning(look.junk), origin + ": " + Printable(e.location));
+                    return true;
+                }
                 if (notAFile) w.Add(kNotAFile, origin + ": " + Printable(loc.local));
                 if (title.empty()) {
-                    title = TitleOf(tags, loc.name, s, &broken, &guessed);
+                    bool broken = false, guessed = false;
+                    title = TitleOf(look.tags, loc.name, s, &broken, &guessed);
                     if (broken) w.Add(kBrokenTags, Printable(loc.local));
                     if (guessed) w.Add(kGuessed, GuessedItem(loc.local, title));
                 }
             }
             if (title.empty()) title = nameTitle;
             Entry out{title, Stored(loc.stored, w), std::nullopt, origin, loc.local, e.line};
-            withTags(out, tags);
+            withTags(out, look.tags);
             stopped = !take(std::move(out));
             return !stopped;
         };
+        const ListFormat format = ListFormatOfSource(source);
+        if (!ListInPieces(format)) {
+            std::string text, error;
+            if (Outcome o = ReadListText(source, format, s, text); !o) return o;
+            std::vector<ListEntry> entries;
+            if (!ParseList(format, text, entries, error)) return {kExitContent, source + ", " + error};
+            for (ListEntry& e : entries)
+                if (!entry(std::move(e))) break;
+            return {};
+        }
+        M3uReader reader;
         const Outcome o = ReadPieces(source, scan, s, [&](std::string_view text, bool atEnd, size_t& used) {
             std::string error;
             if (!reader.Feed(text, atEnd, used, entry, error))
@@ -606,6 +678,8 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
     auto row = [&](TitleRow&& r) {
         const std::string origin = source + ", line " + std::to_string(r.line);
         const bool broken = HasUndecodable(r.title);
+        if (!r.title.empty() && !broken && !r.artist.empty() && !HasUndecodable(r.artist))
+            r.title = ArtistAndTitle(r.artist, r.title, s);
         if (r.title.empty() || broken) r.title = CleanText(NameWithoutExtension(LastPart(r.path)));
         if (r.title.empty() || HasUndecodable(r.title)) {
             w.Add(broken ? kBadName : kNoTitle, origin);
@@ -717,7 +791,7 @@ bool Fitter::Fit(const Entry& e, PlaylistRecord& r, Warnings& warnings) {
         while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
         if (r.title.empty()) {
             Error("the title " + Quoted(e.title) + " (" + e.origin + ") cannot be cut to fit the Track field (" +
-                  std::to_string(s.titleSize) + " bytes) in " + page +
+                  Counted(static_cast<uint64_t>(s.titleSize), "byte", "bytes") + ") in " + page +
                   ": its first character takes more; --title-size N widens the field");
             return false;
         }

@@ -37,7 +37,8 @@ enum class SourceKind { kFolder,
                         kCsv,
                         kTsv,
                         kUnknown };
-// Told by the name (a folder, .m3u/.m3u8, .csv, .tsv/.tab) and by whether it is a folder.
+// Told by the name (a folder, a list: .m3u/.m3u8/.pls/.wpl/.xspf, .csv, .tsv/.tab) and by
+// whether it is a folder.
 SourceKind KindOf(const std::string& path, bool isFolder);
 
 struct Entry {
@@ -60,8 +61,9 @@ struct Settings {
     std::string tableFolder;           // paths are stored relative to it when they lie below it
     int titleSize = 100;
     bool cut = false;
-    bool strict = false;    // a title the page cannot hold is an error, not written with near forms
-    bool sortTags = false;  // every local file's album, disc and track are read
+    bool strict = false;       // a title the page cannot hold is an error, not written with near forms
+    bool skipMissing = false;  // list entries whose files are not there are left out, not kept
+    bool sortTags = false;     // every local file's album, disc and track are read
 };
 
 // What a look over the source finds before it is read: an upper bound of its records (the
@@ -103,6 +105,8 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings
 // A file's 8-bit tag text is read in one code page (see DecodeTagText; `guessed` as there).
 std::string TitleOf(const Tags& tags, const std::string& fileName, const Settings& s, bool* brokenTags = nullptr,
                     bool* guessed = nullptr);
+// "Artist — Title" (the dash as TitleOf has it); the title alone without an artist.
+std::string ArtistAndTitle(const std::string& artist, const std::string& title, const Settings& s);
 // 8-bit tag text in the input code page when one is given; else by evidence, in Latin-1 or in
 // the legacy page (the table's own, what old taggers wrote), whichever reads as words of one
 // script: "Caf\xE9" is Latin-1, a run of Cyrillic-range bytes is not. When both read as well,

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "CsvDialect.h"
+#include "Junk.h"
 #include "Text.h"
 
 namespace mkplaylist {
@@ -10,15 +12,15 @@ namespace {
 
 constexpr size_t kMaxLine = 64 * 1024;
 
+std::string LineError(size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+
+}  // namespace
+
 std::string_view Trim(std::string_view s) {
     const size_t first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
-
-std::string LineError(size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
-
-}  // namespace
 
 std::string DecodeListText(std::string_view b, bool utf8, const LegacyDecoder& legacy) {
     auto at = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
@@ -117,11 +119,6 @@ bool LooksLikeANumber(std::string_view text) {
         return text.find_first_not_of("0123456789abcdefABCDEF", i + 2) == std::string_view::npos;
     // digits, a decimal point or comma, an exponent: 1.5, 1,5, 1e3, 2147483648
     return text.find_first_not_of("0123456789.,eE+-", i) == std::string_view::npos;
-}
-
-char CsvDelimiter(std::string_view first) {
-    first = first.substr(0, first.find_first_of("\r\n"));
-    return first.find(';') != std::string_view::npos && first.find(',') == std::string_view::npos ? ';' : ',';
 }
 
 bool TitleTableReader::SplitRow(std::string_view text, bool atEnd, size_t& at, std::string& error) {
@@ -233,34 +230,33 @@ bool TitleTableReader::SplitRow(std::string_view text, bool atEnd, size_t& at, s
 bool TitleTableReader::TakeRow(size_t line, const std::function<bool(TitleRow&&)>& take, std::string& error) {
     const std::vector<std::string>& cells = m_cells;
     const size_t count = m_cellCount;
-    if (!m_headerSeen) {
-        m_headerSeen = true;
-        for (size_t c = 0; c < count; ++c)
-            if (EqualsNoCase(Trim(cells[c]), "Track")) m_titleCol = static_cast<int>(c);
-        if (m_titleCol >= 0) {
-            for (size_t c = 0; c < count; ++c) {
-                if (EqualsNoCase(Trim(cells[c]), "Nom")) m_keyCol = static_cast<int>(c);
-                if (EqualsNoCase(Trim(cells[c]), "Path")) m_pathCol = static_cast<int>(c);
-            }
-            return true;
-        }
-    }
     bool empty = true;
     for (size_t c = 0; c < count && empty; ++c) empty = Trim(cells[c]).empty();
     if (empty) return true;
+    if (!m_headerSeen) {
+        // the first row that is not empty may name the columns
+        m_headerSeen = true;
+        const std::vector<std::string> head(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
+        if (!MapHeader(head, m_tabs ? '\t' : m_delimiter, m_columns, error)) {
+            error = LineError(line, error);
+            return false;
+        }
+        if (m_columns.header) return true;
+    }
     TitleRow t;
     t.line = line;
     auto cell = [&](int c) -> std::string_view {
         return c >= 0 && static_cast<size_t>(c) < count ? std::string_view(cells[static_cast<size_t>(c)])
                                                         : std::string_view();
     };
-    if (m_titleCol >= 0) {
-        t.title = CleanText(cell(m_titleCol));
-        t.path = std::string(Trim(cell(m_pathCol)));
-        if (m_keyCol >= 0) {
+    if (m_columns.header) {
+        t.title = CleanText(cell(m_columns.title));
+        t.artist = CleanText(cell(m_columns.artist));
+        t.path = std::string(Trim(cell(m_columns.path)));
+        if (m_columns.key >= 0) {
             int64_t k;
-            if (!ParseKey(cell(m_keyCol), k)) {
-                error = LineError(line, "the key '" + std::string(Trim(cell(m_keyCol))) +
+            if (!ParseKey(cell(m_columns.key), k)) {
+                error = LineError(line, "the key '" + std::string(Trim(cell(m_columns.key))) +
                                             "' is not a whole number from -2147483647 to 2147483647");
                 return false;
             }
@@ -278,11 +274,13 @@ bool TitleTableReader::TakeRow(size_t line, const std::function<bool(TitleRow&&)
                                         "' is not a whole number from -2147483647 to 2147483647");
             return false;
         }
-        if (count == from + 1) {
+        size_t to = count;
+        if (to - from >= 2 && IsAudioName(Trim(cells[to - 1]))) t.path = std::string(Trim(cells[--to]));
+        if (to == from + 1) {
             t.title = CleanText(cells[from]);
         } else {
             std::string joined;
-            for (size_t c = from; c < count; ++c) {
+            for (size_t c = from; c < to; ++c) {
                 if (c > from) joined += m_delimiter ? m_delimiter : '\t';
                 joined += cells[c];
             }
@@ -309,14 +307,11 @@ bool TitleTableReader::Feed(std::string_view text, bool atEnd, size_t& used,
         return false;
     }
     if (!m_tabs && !m_delimiter) {
-        if (text.find_first_of("\r\n") == std::string_view::npos && !atEnd) {
-            if (text.size() > kMaxRowBytes) {
-                error = LineError(m_line, "a row longer than " + std::to_string(kMaxRowBytes) + " bytes");
-                return false;
-            }
-            return true;
-        }
-        m_delimiter = CsvDelimiter(text);
+        // told from the first rows: they are waited for, up to the bytes a row may take
+        bool enough = false;
+        const char delimiter = SniffDelimiter(text, &enough);
+        if (!enough && !atEnd && text.size() <= kMaxRowBytes) return true;
+        m_delimiter = delimiter;
     }
     while (used < text.size()) {
         const size_t line = m_line;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CsvDialect.h"
+
 namespace mkplaylist {
 
 // Text of a list as UTF-8: a UTF-8 or UTF-16 byte-order mark decides; without one, text that is
@@ -18,9 +20,10 @@ using LegacyDecoder = std::function<std::string(std::string_view)>;
 std::string DecodeListText(std::string_view bytes, bool utf8, const LegacyDecoder& legacy);
 
 struct ListEntry {
-    std::string title;     // from #EXTINF; empty when the list gives none
-    std::string location;  // the line as written: a path (absolute or relative) or a URL
-    size_t line = 0;       // 1-based
+    std::string title;        // from #EXTINF; empty when the list gives none
+    std::string location;     // the line as written: a path (absolute or relative) or a URL
+    size_t line = 0;          // 1-based
+    std::string artist = {};  // where a list names it apart from the title (XSPF, WPL)
 };
 
 // An M3U list (plain or extended). False with `error` on a NUL character or a line longer
@@ -46,18 +49,17 @@ struct TitleRow {
     std::string title;
     std::string path;
     size_t line = 0;
+    std::string artist = {};  // from a header's artist column; the caller joins it to the title
 };
 
-// A CSV (delimiter ',' or, when the first row has semicolons and no commas, ';'; fields may be
-// quoted) or TSV (tabs, no quoting) table of titles. A first row naming a column "Track" is a
-// header: "Track" holds the titles, "Nom" the keys, "Path" a path; other columns are ignored.
+// A CSV (the delimiter told by SniffDelimiter from the first rows; fields may be quoted) or TSV
+// (tabs, no quoting) table of titles. The first row that is not empty is a header when it names
+// known columns (MapHeader): titles, artists, paths, "Nom" the keys; other columns are ignored.
 // Without one, a row whose first cell is a whole number is a key and a title, any other row is
-// a title; either all rows have keys or none. A first cell that is a number but no key (1.5,
-// 0x10, 2147483648) is an error, not the start of a title. Empty rows are skipped.
+// a title, and a last cell that names an audio file is its path; either all rows have keys or
+// none. A first cell that is a number but no key (1.5, 0x10, 2147483648) is an error, not the
+// start of a title. Empty rows are skipped.
 bool ParseTitleTable(std::string_view utf8, bool tabs, std::vector<TitleRow>& out, std::string& error);
-
-// The delimiter of a CSV table from its first line.
-char CsvDelimiter(std::string_view firstLine);
 
 // ParseTitleTable's rules, piece by piece (as M3uReader). A row may span lines inside quotes;
 // one longer than kMaxRowBytes is an error.
@@ -77,12 +79,15 @@ private:
     bool m_tabs;
     char m_delimiter = 0;  // 0: not known before the first line
     bool m_headerSeen = false;
-    int m_keyCol = -1, m_titleCol = -1, m_pathCol = -1;
+    CsvColumns m_columns;
     std::optional<size_t> m_keyedLine, m_plainLine;
     size_t m_line = 1;  // the line the next row starts on
     std::vector<std::string> m_cells;
     size_t m_cellCount = 0;
 };
+
+// Without surrounding spaces and tabs.
+std::string_view Trim(std::string_view s);
 
 // Whole numbers a long key field holds.
 bool ParseKey(std::string_view text, int64_t& key);

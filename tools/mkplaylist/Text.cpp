@@ -187,4 +187,8 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+std::string Counted(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace mkplaylist

@@ -29,6 +29,9 @@ std::string Printable(std::string_view text);
 // The code points of a UTF-8 string, one string each (for cutting at character boundaries).
 size_t NextCharLength(std::string_view utf8, size_t at);
 
+// "1 record", "2 records": a count with the noun in its number.
+std::string Counted(uint64_t n, const char* one, const char* many);
+
 // Case-insensitive for ASCII letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
