@@ -436,6 +436,25 @@ bool ValidUtf8Piece(std::string_view b, size_t& tail) {
     return true;
 }
 
+// Whether a table's first line names its columns (a header row is no record).
+bool HasHeader(ByteSource& src, uint64_t skip, bool tabs) {
+    std::string head(static_cast<size_t>(std::min<uint64_t>(src.Size() - std::min(skip, src.Size()), 64 * 1024)),
+                     '\0');
+    if (!src.Read(skip, head.data(), head.size())) return false;
+    head.resize(std::min(head.size(), head.find_first_of("\r\n")));
+    const char d = tabs ? '\t' : CsvDelimiter(head);
+    for (size_t at = 0; at <= head.size();) {
+        size_t end = head.find(d, at);
+        if (end == std::string::npos) end = head.size();
+        std::string_view cell = std::string_view(head).substr(at, end - at);
+        while (!cell.empty() && (cell.front() == ' ' || cell.front() == '"')) cell.remove_prefix(1);
+        while (!cell.empty() && (cell.back() == ' ' || cell.back() == '"')) cell.remove_suffix(1);
+        if (EqualsNoCase(cell, "Track")) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 Outcome ScanSource(const std::string& source, SourceKind kind, const Settings&, SourceScan& out, Warnings& w) {
@@ -527,6 +546,7 @@ Outcome ScanSource(const std::string& source, SourceKind kind, const Settings&, 
         return {};
     }
     if (!carry.empty()) valid = false;
+    if (!list && lines > 0 && HasHeader(*src, out.skip, kind == SourceKind::kTsv)) --lines;
     const bool utf8 = out.skip == 3 || (list && EqualsNoCase(Extension(source), ".m3u8"));
     if (!valid) out.text = utf8 ? SourceScan::Text::kUtf8Repair : SourceScan::Text::kLegacy;
     out.records = lines;
