@@ -61,7 +61,8 @@ TEST(Pieces, EveryCutOfATableOrListReadsAsTheWholeText) {
         std::string text;
         bool tabs;
     } tables[] = {
-        {"keys, CR LF, a quoted cell over lines", "Nom;Track;Path\r\n2;\"Два\r\nдва\";a.mp3\r\n3;\"Q\"\"\";\r\n", false},
+        {"keys, CR LF, a quoted cell over lines", "Nom;Track;Path\r\n2;\"Два\r\nдва\";a.mp3\r\n3;\"Q\"\"\";\r\n",
+         false},
         {"no header, commas in quotes", "Песня\n\"Hello, World\"\n\n7 дней\nlast", false},
         {"tabs", "Track\tNom\nОдин\t1\r\nДва\t2", true},
         {"a lone CR ends a line", "one\rtwo\r\"three\"\r", false},
@@ -420,7 +421,8 @@ TEST_F(Whole, ADryRunPrintsAndTouchesNothingAndTheSortByTagsOrdersAlbumsDiscsAnd
         {"e.mp3", "", "", ""},
         {"f.mp3", "Beta", "1", "2"},
     };
-    for (const auto& f : files) Write(dir / (std::string("music/") + f.file), Mp3(f.album, f.disc, f.track, f.file, 100));
+    for (const auto& f : files)
+        Write(dir / (std::string("music/") + f.file), Mp3(f.album, f.disc, f.track, f.file, 100));
     Options o = Of("music");
     o.sort = Options::Sort::kTags;
     int code = 0;
