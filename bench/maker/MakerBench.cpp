@@ -29,6 +29,19 @@ struct Usage {
     int status = -1;
 };
 
+// The child's figures once it has ended.
+Usage Wait(pid_t pid, std::chrono::steady_clock::time_point start) {
+    Usage u;
+    struct rusage ru {};
+    int status = 0;
+    wait4(pid, &status, 0, &ru);
+    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    u.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    u.maxRssKiB = ru.ru_maxrss;
+    u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return u;
+}
+
 // Runs argv in a child (stdout and stderr to `log`) and measures it.
 Usage Run(const std::vector<std::string>& argv, const std::string& log) {
     const auto start = std::chrono::steady_clock::now();
@@ -45,15 +58,7 @@ Usage Run(const std::vector<std::string>& argv, const std::string& log) {
         execv(args[0], args.data());
         _exit(127);
     }
-    Usage u;
-    struct rusage ru {};
-    int status = 0;
-    wait4(pid, &status, 0, &ru);
-    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    u.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    u.maxRssKiB = ru.ru_maxrss;
-    u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return u;
+    return Wait(pid, start);
 }
 
 // A child that writes files of these sizes in 1 MiB pieces and syncs each, as the maker does.
@@ -81,15 +86,7 @@ Usage PlainWrite(const std::vector<std::pair<std::string, uint64_t>>& files) {
         if (dir >= 0) fsync(dir);
         _exit(0);
     }
-    Usage u;
-    struct rusage ru {};
-    int status = 0;
-    wait4(pid, &status, 0, &ru);
-    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    u.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    u.maxRssKiB = ru.ru_maxrss;
-    u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return u;
+    return Wait(pid, start);
 }
 
 uint64_t FileSize(const std::string& path) {

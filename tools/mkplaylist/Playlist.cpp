@@ -378,17 +378,19 @@ private:
     std::string m_raw;
 };
 
-// Feeds a text source to `feed(text, atEnd, used)` piece by piece, keeping what it did not use.
-template <typename Feed>
-Outcome ReadPieces(const std::string& source, const SourceScan& scan, const Settings& s, Feed&& feed) {
+// Feeds a text source to a reader piece by piece, keeping what it did not use. A reader that
+// stops because `take` said so (`stopped`) ends the reading without an error.
+template <typename Reader, typename Take>
+Outcome ReadPieces(Reader& reader, const std::string& source, const SourceScan& scan, const Settings& s, Take&& take,
+                   const bool& stopped) {
     TextPieces pieces(scan, s);
     if (Outcome o = pieces.Open(source); !o) return o;
-    std::string text;
+    std::string text, error;
     for (bool atEnd = false; !atEnd;) {
         if (Outcome o = pieces.Next(text, atEnd); !o) return o;
         size_t used = 0;
-        Outcome o = feed(std::string_view(text), atEnd, used);
-        if (!o || o.code < 0) return o;
+        if (!reader.Feed(text, atEnd, used, take, error))
+            return stopped ? Outcome{} : Outcome{kExitContent, source + ", " + error};
         text.erase(0, used);
     }
     return {};
@@ -614,13 +616,7 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
             stopped = !take(std::move(out));
             return !stopped;
         };
-        const Outcome o = ReadPieces(source, scan, s, [&](std::string_view text, bool atEnd, size_t& used) {
-            std::string error;
-            if (!reader.Feed(text, atEnd, used, entry, error))
-                return stopped ? Outcome{-1, {}} : Outcome{kExitContent, source + ", " + error};
-            return Outcome{};
-        });
-        return o.code < 0 ? Outcome{} : o;
+        return ReadPieces(reader, source, scan, s, entry, stopped);
     }
     TitleTableReader reader(kind == SourceKind::kTsv);
     auto row = [&](TitleRow&& r) {
@@ -635,13 +631,7 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
         stopped = !take({std::move(r.title), Stored(r.path, w), r.key, origin, {}, r.line});
         return !stopped;
     };
-    const Outcome o = ReadPieces(source, scan, s, [&](std::string_view text, bool atEnd, size_t& used) {
-        std::string error;
-        if (!reader.Feed(text, atEnd, used, row, error))
-            return stopped ? Outcome{-1, {}} : Outcome{kExitContent, source + ", " + error};
-        return Outcome{};
-    });
-    return o.code < 0 ? Outcome{} : o;
+    return ReadPieces(reader, source, scan, s, row, stopped);
 }
 
 Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings& s, std::vector<Entry>& out,
