@@ -29,6 +29,19 @@ struct Usage {
     int status = -1;
 };
 
+// The child's figures once it has ended.
+Usage Wait(pid_t pid, std::chrono::steady_clock::time_point start) {
+    Usage u;
+    struct rusage ru {};
+    int status = 0;
+    wait4(pid, &status, 0, &ru);
+    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    u.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    u.maxRssKiB = ru.ru_maxrss;
+    u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return u;
+}
+
 // Runs argv in a child (stdout and stderr to `log`) and measures it.
 Usage Run(const std::vector<std::string>& argv, const std::string& log) {
     const auto start = std::chrono::steady_clock::now();
@@ -45,15 +58,7 @@ Usage Run(const std::vector<std::string>& argv, const std::string& log) {
         execv(args[0], args.data());
         _exit(127);
     }
-    Usage u;
-    struct rusage ru {};
-    int status = 0;
-    wait4(pid, &status, 0, &ru);
-    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    u.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    u.maxRssKiB = ru.ru_maxrss;
-    u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return u;
+    return Wait(pid, start);
 }
 
 // A child that writes files of these sizes in 1 MiB pieces and syncs each, as the maker does.
@@ -63,7 +68,9 @@ Usage PlainWrite(const std::vector<std::pair<std::string, uint64_t>>& files) {
     if (pid == 0) {
         std::vector<char> block(1 << 20, 'x');
         for (const auto& [name, size] : files) {
-            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            // as the maker does: a new file beside the old one, synced, renamed over it
+            const std::string temporary = name + ".new";
+            const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0) _exit(1);
             for (uint64_t done = 0; done < size;) {
                 const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), size - done));
@@ -72,18 +79,14 @@ Usage PlainWrite(const std::vector<std::pair<std::string, uint64_t>>& files) {
             }
             if (fsync(fd) != 0) _exit(1);
             close(fd);
+            if (rename(temporary.c_str(), name.c_str()) != 0) _exit(1);
         }
+        const std::string folder = files.empty() ? "." : files[0].first.substr(0, files[0].first.rfind('/') + 1);
+        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir >= 0) fsync(dir);
         _exit(0);
     }
-    Usage u;
-    struct rusage ru {};
-    int status = 0;
-    wait4(pid, &status, 0, &ru);
-    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    u.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    u.maxRssKiB = ru.ru_maxrss;
-    u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return u;
+    return Wait(pid, start);
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -182,8 +185,13 @@ int main(int argc, char** argv) {
         long records;
         bool ratio;
     };
+    // 5M records do not fit one table (at most 2,981,797 of this layout): the maker refuses such
+    // a source at once, and the largest table it can make stands for the long run
     std::vector<Size> sizes = {{"10k", 10000, false}, {"1M", 1000000, true}};
-    if (!skip5m) sizes.push_back({"5M", 5000000, true});
+    if (!skip5m) {
+        sizes.push_back({"2981797", 2981797, true});
+        sizes.push_back({"5M", 5000000, false});
+    }
     bool allMet = true;
     for (const Size& z : sizes) {
         const std::string csv = dir + "/titles-" + z.name + ".csv", table = dir + "/PL-" + z.name + ".DB";
@@ -207,6 +215,8 @@ int main(int argc, char** argv) {
         }
         std::printf("%-4s records from %.1f MB of CSV: exit %d, %.2f s wall, %.2f s CPU, table %.1f MB\n", z.name,
                     FileSize(csv) / 1e6, status, Median(walls), Median(cpus), FileSize(table) / 1e6);
+        if (std::string(z.name) == "5M")
+            std::printf("     (more than one table holds: exit 4 is the answer, given before anything is written)\n");
         if (z.ratio) {
             const double ratio = Median(walls) / std::max(1e-6, Median(plains));
             std::printf(
@@ -216,9 +226,8 @@ int main(int argc, char** argv) {
             allMet = allMet && ratio <= 3.0 && status == 0;
         }
         const double mib = rss / 1024.0;
-        std::printf("     peak memory %.1f MiB; limit 32 MiB at 5M: %s\n", mib,
-                    mib <= 32 ? "met" : (std::string(z.name) == "5M" ? "NOT MET" : "over"));
-        if (std::string(z.name) == "5M") allMet = allMet && mib <= 32;
+        std::printf("     peak memory %.1f MiB; limit 32 MiB: %s\n", mib, mib <= 32 ? "met" : "NOT MET");
+        allMet = allMet && mib <= 32;
         std::remove((dir + "/plain.DB").c_str());
         std::remove((dir + "/plain.PX").c_str());
     }

@@ -133,8 +133,8 @@ Outcome Pass(const Options& o, SourceKind kind, const SourceScan& scan, const Se
     std::string lastOrigin;
     uint64_t seen = 0;
     const uint64_t most = MostRecords(s.table->number(), s.titleSize);
-    std::unique_ptr<RecordRuns> runs;
-    if (sorted || o.sort != Options::Sort::kSource) runs = std::make_unique<RecordRuns>(scratch);
+    std::unique_ptr<RecordRuns> runs;  // made when the first record needs it
+    bool keyed = false;
     const bool slow = kind != SourceKind::kCsv && kind != SourceKind::kTsv;  // files are opened
     Progress progress(!o.quiet && IsTerminal(stderr) && scan.records >= (slow ? 1000u : 100000u), scan.records,
                       slow ? 64 : 65536);
@@ -168,7 +168,9 @@ Outcome Pass(const Options& o, SourceKind kind, const SourceScan& scan, const Se
         PlaylistRecord r;
         if (!fitter.Fit(e, r, w) || fitter.failed()) return true;  // every title in error is named
         ++records;
-        if (runs) {
+        keyed = keyed || e.key.has_value();
+        if (o.sort != Options::Sort::kSource || (e.key && sorted)) {
+            if (!runs) runs = std::make_unique<RecordRuns>(scratch);
             r.key = e.key ? *e.key : 0;
             const std::string key = e.key                            ? KeySortKey(*e.key)
                                     : o.sort == Options::Sort::kTags ? TagSortKey(e.album, e.disc, e.track, e.path)
@@ -197,7 +199,7 @@ Outcome Pass(const Options& o, SourceKind kind, const SourceScan& scan, const Se
     const std::string origin = o.source + ", line ";
     const bool merged = runs->Merge(
         [&](PlaylistRecord& r, uint64_t line) {
-            if (sorted) {
+            if (keyed) {
                 if (previous && *previous == r.key) {
                     stop = twice(r.key, origin + std::to_string(previousLine), origin + std::to_string(line));
                     return false;

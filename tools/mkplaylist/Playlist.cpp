@@ -407,17 +407,19 @@ private:
     std::string m_raw;
 };
 
-// Feeds a text source to `feed(text, atEnd, used)` piece by piece, keeping what it did not use.
-template <typename Feed>
-Outcome ReadPieces(const std::string& source, const SourceScan& scan, const Settings& s, Feed&& feed) {
+// Feeds a text source to a reader piece by piece, keeping what it did not use. A reader that
+// stops because `take` said so (`stopped`) ends the reading without an error.
+template <typename Reader, typename Take>
+Outcome ReadPieces(Reader& reader, const std::string& source, const SourceScan& scan, const Settings& s, Take&& take,
+                   const bool& stopped) {
     TextPieces pieces(scan, s);
     if (Outcome o = pieces.Open(source); !o) return o;
-    std::string text;
+    std::string text, error;
     for (bool atEnd = false; !atEnd;) {
         if (Outcome o = pieces.Next(text, atEnd); !o) return o;
         size_t used = 0;
-        Outcome o = feed(std::string_view(text), atEnd, used);
-        if (!o || o.code < 0) return o;
+        if (!reader.Feed(text, atEnd, used, take, error))
+            return stopped ? Outcome{} : Outcome{kExitContent, source + ", " + error};
         text.erase(0, used);
     }
     return {};
@@ -463,6 +465,21 @@ bool ValidUtf8Piece(std::string_view b, size_t& tail) {
         return false;
     }
     return true;
+}
+
+// Whether a table's first row that is not empty names its columns (a header row is no record),
+// told by the reader itself from the head of the file. Where the head cannot tell (8-bit text,
+// rows longer than it), there is none: the count stays an upper bound.
+bool HasHeader(ByteSource& src, uint64_t skip, bool tabs) {
+    const uint64_t size = src.Size() - std::min(skip, src.Size());
+    std::string head(static_cast<size_t>(std::min<uint64_t>(size, 64 * 1024)), '\0');
+    if (!src.Read(skip, head.data(), head.size())) return false;
+    TitleTableReader reader(tabs);
+    size_t used = 0;
+    std::string error;
+    reader.Feed(
+        head, head.size() == size, used, [](TitleRow&&) { return false; }, error);
+    return reader.hasHeader();
 }
 
 }  // namespace
@@ -565,6 +582,7 @@ Outcome ScanSource(const std::string& source, SourceKind kind, const Settings& s
         return {};
     }
     if (!carry.empty()) valid = false;
+    if (!list && lines > 0 && HasHeader(*src, out.skip, kind == SourceKind::kTsv)) --lines;
     const bool utf8 = out.skip == 3 || (list && EqualsNoCase(Extension(source), ".m3u8"));
     if (!valid) out.text = utf8 ? SourceScan::Text::kUtf8Repair : SourceScan::Text::kLegacy;
     out.records = lines;
@@ -666,13 +684,7 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
             return {};
         }
         M3uReader reader;
-        const Outcome o = ReadPieces(source, scan, s, [&](std::string_view text, bool atEnd, size_t& used) {
-            std::string error;
-            if (!reader.Feed(text, atEnd, used, entry, error))
-                return stopped ? Outcome{-1, {}} : Outcome{kExitContent, source + ", " + error};
-            return Outcome{};
-        });
-        return o.code < 0 ? Outcome{} : o;
+        return ReadPieces(reader, source, scan, s, entry, stopped);
     }
     TitleTableReader reader(kind == SourceKind::kTsv);
     auto row = [&](TitleRow&& r) {
@@ -689,13 +701,7 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
         stopped = !take({std::move(r.title), Stored(r.path, w), r.key, origin, {}, r.line});
         return !stopped;
     };
-    const Outcome o = ReadPieces(source, scan, s, [&](std::string_view text, bool atEnd, size_t& used) {
-        std::string error;
-        if (!reader.Feed(text, atEnd, used, row, error))
-            return stopped ? Outcome{-1, {}} : Outcome{kExitContent, source + ", " + error};
-        return Outcome{};
-    });
-    return o.code < 0 ? Outcome{} : o;
+    return ReadPieces(reader, source, scan, s, row, stopped);
 }
 
 Outcome GatherEntries(const std::string& source, SourceKind kind, const Settings& s, std::vector<Entry>& out,

@@ -69,6 +69,8 @@ public:
     explicit TitleTableReader(bool tabs) : m_tabs(tabs) {}
     bool Feed(std::string_view utf8, bool atEnd, size_t& used, const std::function<bool(TitleRow&&)>& take,
               std::string& error);
+    // Whether the rows fed so far began with a header.
+    bool hasHeader() const { return m_columns.header; }
 
 private:
     // The cells of one row from its start; false when it does not end inside the text (more is
