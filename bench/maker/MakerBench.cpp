@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
         long rss = 0;
         int status = 0;
         for (int r = 0; r < runs; ++r) {
-            const Usage u = Run({maker, "--force", "--quiet", "-o", table, csv}, dir + "/maker.log");
+            const Usage u = Run({maker, "--force", "-o", table, csv}, dir + "/maker.log");
             status = u.status;
             walls.push_back(u.wall);
             cpus.push_back(u.cpu);
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     } else {
         auto calls = [&](const std::string& src, const std::string& out) {
             const std::string summary = dir + "/strace.txt";
-            Run({"/usr/bin/env", "strace", "-f", "-c", "-o", summary, maker, "--force", "--quiet", "-o", out, src},
+            Run({"/usr/bin/env", "strace", "-f", "-c", "-o", summary, maker, "--force", "-o", out, src},
                 dir + "/strace.log");
             return StraceTotal(summary);
         };

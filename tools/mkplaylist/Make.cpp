@@ -355,7 +355,7 @@ int MakePlaylist(const Options& o, FileOps* opsGiven) {
         o.dryRun ? Utf8Of(fs::temp_directory_path(ec) / PathOf("mkplaylist-" + std::to_string(ProcessId()) + "-" +
                                                                std::to_string(random()) + ".tmp"))
                  : TemporaryName(table, ProcessId(), random());
-    if (!o.dryRun) temps.alsoOnInterrupt.push_back(scratch);
+    temps.alsoOnInterrupt.push_back(scratch);
     temps.Update();
 
     const Warnings before = warnings;
