@@ -598,6 +598,8 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
         e.track = tags.track;
     };
     if (kind == SourceKind::kFolder) {
+        std::error_code hereError;
+        const fs::path here = fs::current_path(hereError);  // asked once, not for every file's absolute path
         for (const std::string& f : scan.files) {
             if (!IsValidUtf8(f)) {
                 w.Add(kBadName, Printable(f));
@@ -619,7 +621,8 @@ Outcome GatherEntries(const std::string& source, SourceKind kind, const SourceSc
             std::string title = TitleOf(look.tags, name, s, &broken, &guessed);
             if (broken) w.Add(kBrokenTags, Printable(f));
             if (guessed) w.Add(kGuessed, GuessedItem(f, title));
-            Entry e{std::move(title), Stored(StoredPath(p, s), w), std::nullopt, f, f};
+            Entry e{std::move(title), Stored(StoredPath(p.is_absolute() || hereError ? p : here / p, s), w),
+                    std::nullopt, f, f};
             withTags(e, look.tags);
             if (!take(std::move(e))) return {};
         }
