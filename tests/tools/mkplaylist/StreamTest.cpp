@@ -290,7 +290,7 @@ TEST(CodePages, TheTableEncoderAgreesWithTheSystemsOnEveryCharacter) {
 // Counts the reads that reach the file.
 class CountingSource final : public ByteSource {
 public:
-    explicit CountingSource(std::string bytes) : m_inner(m_bytes), m_bytes(std::move(bytes)) {}
+    explicit CountingSource(std::string bytes) : m_bytes(std::move(bytes)) {}
     uint64_t Size() const override { return m_bytes.size(); }
     bool Read(uint64_t offset, void* out, size_t n) override {
         ++reads;
@@ -299,7 +299,6 @@ public:
     int reads = 0;
 
 private:
-    MemorySource m_inner;
     std::string m_bytes;
 };
 
