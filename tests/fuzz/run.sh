@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Fuzzes table open + full scan, then the audio tag readers, each for a bounded time, when
-# clang's libFuzzer is available.
+# Fuzzes table open + full scan, then the audio tag readers, then the maker's list readers, each
+# for a bounded time, when clang's libFuzzer is available.
 # Prints "fuzz: skipped", "fuzz: ok ..." or "fuzz: FAILED ..." (the first word counts).
-# Usage: tests/fuzz/run.sh [seconds] [tag seconds]   (default 60 and 30)
+# Usage: tests/fuzz/run.sh [seconds] [tag seconds] [list seconds]   (default 60, 30 and 20)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 tag_seconds=${2:-30}
+list_seconds=${3:-20}
 out=$root/build/fuzz
 mkdir -p "$out"
 
@@ -62,4 +63,10 @@ table_runs=${runs:-?}
 tools=$root/tools/mkplaylist
 fuzz tags "$tag_seconds" 70000 "$tools" "$root/tests/fuzz/FuzzTags.cpp" "$tools/Tags.cpp" "$tools/Text.cpp" \
   "$tools/CodePage.cpp" "${textconv[@]}"
-echo "fuzz: ok, table ${table_runs} runs in ${seconds}s, tags ${runs:-?} runs in ${tag_seconds}s"
+tag_runs=${runs:-?}
+
+fuzz lists "$list_seconds" 20000 "$tools" "$root/tests/fuzz/FuzzLists.cpp" "$tools/Lists.cpp" "$tools/Xml.cpp" \
+  "$tools/Sources.cpp" "$tools/CsvDialect.cpp" "$tools/Junk.cpp" "$tools/Text.cpp" "$tools/Platform_posix.cpp" \
+  "$tools/CodePage.cpp" "$tools/Tags.cpp" "$root/tools/common/OutsidePath.cpp" "${textconv[@]}"
+echo "fuzz: ok, table ${table_runs} runs in ${seconds}s, tags ${tag_runs} runs in ${tag_seconds}s," \
+  "lists ${runs:-?} runs in ${list_seconds}s"

@@ -73,6 +73,24 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.cut = true;
         } else if (arg == "--strict") {
             o.strict = true;
+        } else if (arg == "-n" || arg == "--dry-run") {
+            o.dryRun = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--allow-empty") {
+            o.allowEmpty = true;
+        } else if (arg == "--sort") {
+            if (!takeValue("path or tags")) return false;
+            if (value == "path") {
+                o.sort = Options::Sort::kPath;
+            } else if (value == "tags") {
+                o.sort = Options::Sort::kTags;
+            } else {
+                error = "--sort needs path or tags, not '" + value + "'";
+                return false;
+            }
+        } else if (arg == "--skip-missing") {
+            o.skipMissing = true;
         } else if (arg == "-o" || arg == "--output") {
             if (!takeValue("the table's name")) return false;
             o.output = value;
@@ -93,14 +111,15 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             return false;
         }
         if (inlineValue && (arg == "-f" || arg == "--force" || arg == "--cut" || arg == "--strict" || arg == "--help" ||
-                            arg == "--version")) {
+                            arg == "--version" || arg == "--dry-run" || arg == "--quiet" || arg == "--allow-empty" ||
+                            arg == "--skip-missing")) {
             error = arg + " takes no value";
             return false;
         }
     }
     if (o.help || o.version) return true;
     if (!sourceSeen) {
-        error = "no source: a folder, an .m3u/.m3u8 list or a .csv/.tsv file of titles";
+        error = "no source: a folder, a list (.m3u/.m3u8/.pls/.wpl/.xspf) or a .csv/.tsv file of titles";
         return false;
     }
     const size_t dot = o.output.find_last_of('.');
@@ -117,18 +136,24 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "Makes the player's playlist table PL.DB, with its primary index PL.PX, from SOURCE:\n"
            "  FOLDER          its audio files (*.mp3 *.wav *.ogg *.acc *.wma), subfolders included,\n"
            "                  in name order (numbers by value)\n"
-           "  LIST.m3u(8)     the entries of an M3U list, in order; paths relative to the list\n"
-           "  TITLES.csv|tsv  one title a row, or \"KEY,title\" rows, or columns named in a first\n"
-           "                  row: Track (the title), Nom (the key), Path\n"
+           "  LIST            the entries of an M3U (.m3u, .m3u8), PLS, WPL or XSPF list, in\n"
+           "                  order; paths relative to the list\n"
+           "  TITLES.csv|tsv  one title a row, or \"KEY,title[,file]\" rows, or columns named in a\n"
+           "                  first row: Title (or Track), Artist, Path (or File), Nom (the key);\n"
+           "                  , ; tab or | between them, as the first rows show\n"
            "\n"
            "Each record holds Nom (1, 2, 3, ... or the keys given), Track (the title) and Path (the\n"
-           "file, relative to the table's folder when it lies below it). A list entry's title is its\n"
-           "#EXTINF title; without one, a file's title comes from its tags (ID3, RIFF INFO, Vorbis\n"
-           "comments, WMA) as \"Artist \xE2\x80\x94 Title\", else from its name without the extension.\n"
+           "file, relative to the table's folder when it lies below it). A list entry's title is the\n"
+           "list's own (#EXTINF, PLS Title, XSPF title and creator, WPL trackTitle and trackArtist);\n"
+           "without one, a file's title comes from its tags (ID3, RIFF INFO, Vorbis comments, WMA)\n"
+           "as \"Artist \xE2\x80\x94 Title\", else from its name without the extension. A folder's hidden,\n"
+           "empty and \"._\" files, and files that are not the format their extension names, are\n"
+           "left out with a warning.\n"
            "\n"
            "Options:\n"
            "  -o, --output TABLE      the table to write (default: PL.DB in the current folder)\n"
-           "  -f, --force             replace an existing table\n"
+           "  -f, --force             replace an existing table, keeping it as NAME.bak.DB (with\n"
+           "                          its index NAME.bak.PX) until the next replace\n"
            "      --codepage N        code page of the table's text (default: " +
            page +
            ")\n"
@@ -139,9 +164,18 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "                          system's ANSI code page, else the table's)\n"
            "      --title-size N      length of the Track field in bytes, 1..255 (default: 100)\n"
            "      --cut               shorten titles longer than the Track field instead of failing\n"
+           "      --skip-missing      leave out list entries whose files are not there (by\n"
+           "                          default they are kept, with a warning)\n"
            "      --strict            fail on titles the code page cannot hold instead of writing\n"
            "                          them with the nearest characters it has (e for \xC3\xA9, ? for\n"
            "                          what has none)\n"
+           "      --sort path|tags    order the records by their paths (numbers by value), or by\n"
+           "                          album, disc and track number from the files' tags, then path\n"
+           "                          (not for a table that gives its own keys)\n"
+           "  -n, --dry-run           print the records that would be written; write nothing\n"
+           "      --allow-empty       write a table of no records when the source has none\n"
+           "                          (otherwise that is an error, exit code 4)\n"
+           "  -q, --quiet             no progress and no closing line (warnings and errors remain)\n"
            "  -h, --help              this text\n"
            "      --version           the program's version\n"
            "\n"
@@ -151,7 +185,11 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "paths but never opened. What is left out or changed (a file whose name or tags\n"
            "cannot be read, a folder through a link, a title written with near characters) is\n"
            "listed in warnings on stderr. A path that does not fit the code page is stored by its\n"
-           "short name where the system has one.\n"
+           "short name where the system has one. Records are read, converted and written as they\n"
+           "come, so a source of any size takes little memory (PLS, WPL and XSPF lists are read\n"
+           "whole, up to 64 MiB); a table holds at most about 3 million records (less with a\n"
+           "wider Track field), and a larger source is refused before anything is written.\n"
+           "Progress is shown on a terminal for a large source.\n"
            "\n"
            "Exit codes:\n"
            "  0  the table was written\n"
@@ -160,7 +198,8 @@ std::string HelpText(unsigned defaultCodePage, bool isSystemAnsi) {
            "  3  the source cannot be read\n"
            "  4  the source holds what the table cannot take: a title longer than the field (or,\n"
            "     with --strict, one the code page cannot hold), a bad or repeated key, a malformed\n"
-           "     line, too many records\n"
+           "     line, a CSV header naming no titles nor files, too many records, no records at\n"
+           "     all (without --allow-empty)\n"
            "  5  the table exists and --force was not given\n"
            "  6  another program (the player, tabledump) has the table open, or another\n"
            "     mkplaylist is making it\n";

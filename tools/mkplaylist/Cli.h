@@ -14,6 +14,13 @@ struct Options {
     int titleSize = 100;
     bool cut = false;
     bool strict = false;  // a title the code page cannot hold is an error
+    enum class Sort { kSource,
+                      kPath,
+                      kTags } sort = Sort::kSource;
+    bool dryRun = false;       // the records are printed, nothing is written
+    bool quiet = false;        // no progress and no closing line; warnings and errors still
+    bool allowEmpty = false;   // a source without records makes an empty table
+    bool skipMissing = false;  // list entries whose files are not there are left out
     bool help = false;
     bool version = false;
 };

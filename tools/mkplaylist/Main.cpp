@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     using namespace mkplaylist;
     static const toolconsole::Intro intro{"mkplaylist", "делает список дорожек PL.DB из папки с музыкой или списка.",
                                           "makes the playlist PL.DB from a music folder or a list.",
-                                          "mkplaylist D:\\Музыка\nmkplaylist --help\n"};
+                                          "mkplaylist --force D:\\Музыка\nmkplaylist --help\n"};
     if (toolconsole::ExplainIfDoubleClicked(argc, intro)) return kExitUsage;
     Options options;
     std::string error;

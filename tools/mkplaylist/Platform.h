@@ -34,6 +34,9 @@ private:
 std::unique_ptr<CodePage> OpenCodePage(unsigned number, std::string& error);
 // The system's ANSI code page; 0 where there is none.
 unsigned SystemAnsiCodePage();
+// Whether the system marks the file hidden (Windows: the hidden or system attribute; POSIX has
+// no such mark beyond a dot name).
+bool HiddenBySystem(const std::string& path);
 // The short (8.3) name of an existing file, whole path; empty where the system has none.
 std::string ShortPathName(const std::string& path);
 
@@ -82,6 +85,8 @@ public:
     State state() const { return m_state; }
     const std::string& error() const { return m_error; }
     static std::string NameFor(const std::string& table) { return table + ".lock"; }
+    // Whether the lock file stays behind a run that is stopped (Windows removes it with the handle).
+    static const bool kOutlivesRun;
 
 private:
     std::string m_path;
@@ -110,6 +115,8 @@ void RemoveOnInterrupt(const std::vector<std::string>& paths);
 
 // Text to the user: UTF-8 in, as the stream or console expects out.
 void WriteOut(std::FILE* stream, std::string_view utf8);
+// Whether the stream (stdout or stderr) is a terminal or console a person watches.
+bool IsTerminal(std::FILE* stream);
 // The program's arguments in UTF-8, without its name (on Windows from the wide command line).
 std::vector<std::string> Arguments(int argc, char** argv);
 

@@ -62,6 +62,7 @@ using tableformat::LockedByOthers;
 
 unsigned SystemAnsiCodePage() { return 0; }
 std::string ShortPathName(const std::string&) { return {}; }
+bool HiddenBySystem(const std::string&) { return false; }
 
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes, std::string& error) {
     struct stat st {};
@@ -109,6 +110,8 @@ TableLock::TableLock(const std::string& path) {
 TableLock::~TableLock() {
     if (m_fd >= 0) ::close(m_fd);
 }
+
+const bool WriterLock::kOutlivesRun = true;
 
 WriterLock::WriterLock(const std::string& table) : m_path(NameFor(table)) {
     // The run that held it before removes the name before it lets go: a lock on a name that
@@ -250,6 +253,7 @@ void RemoveOnInterrupt(const std::vector<std::string>& paths) {
 }
 
 void WriteOut(std::FILE* stream, std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 

@@ -73,6 +73,11 @@ private:
 
 unsigned SystemAnsiCodePage() { return GetACP(); }
 
+bool HiddenBySystem(const std::string& path) {
+    const DWORD a = GetFileAttributesW(Wide(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
 std::string ShortPathName(const std::string& path) {
     const std::wstring wide = Wide(path);
     std::wstring out(MAX_PATH, L'\0');
@@ -129,6 +134,8 @@ Hold CheckHold(const std::string& path) {
 
 TableLock::TableLock(const std::string& path) { m_held = CheckHold(path) == Hold::kHeld; }
 TableLock::~TableLock() = default;
+
+const bool WriterLock::kOutlivesRun = false;
 
 WriterLock::WriterLock(const std::string& table) : m_path(NameFor(table)) {
     // Shares nothing, so a second maker's open fails with a sharing violation; the system
@@ -244,6 +251,11 @@ void WriteOut(std::FILE* stream, std::string_view utf8) {
         return;
     }
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
+bool IsTerminal(std::FILE* stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
 std::vector<std::string> Arguments(int, char**) {

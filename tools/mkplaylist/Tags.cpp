@@ -63,6 +63,14 @@ void Keep(TagText& slot, TagText value) {
     if (slot.empty() && !value.empty()) slot = std::move(value);
 }
 
+// "3", "3/12", " 03": the number a track or disc field starts with; 0 for none.
+int LeadingNumber(std::string_view s) {
+    size_t i = s.find_first_not_of(' ');
+    int v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+}
+
 // ---- ID3v2 -------------------------------------------------------------------------------
 
 // The values of a text frame's data (encoding byte first): all of them in 2.4, the first before.
@@ -171,7 +179,10 @@ void Id3Frames(ByteSource& src, uint64_t pos, uint64_t end, int major, bool unsy
         const std::string_view id(reinterpret_cast<const char*>(h), idLen);
         const bool title = id == "TIT2" || id == "TT2";
         const bool artist = id == "TPE1" || id == "TP1";
-        if ((title || artist) && size > 0) {
+        const bool album = id == "TALB" || id == "TAL";
+        const bool disc = id == "TPOS" || id == "TPA";
+        const bool track = id == "TRCK" || id == "TRK";
+        if ((title || artist || album || disc || track) && size > 0) {
             std::string data = ReadString(src, dataPos, size);
             bool skip = false;
             if (major == 3) {
@@ -185,7 +196,14 @@ void Id3Frames(ByteSource& src, uint64_t pos, uint64_t end, int major, bool unsy
                 if (!skip && (fmt & 0x01)) data.erase(0, std::min<size_t>(4, data.size()));  // data length
                 if (!skip && ((fmt & 0x02) || unsyncAll)) data = Unsync(data);
             }
-            if (!skip) Keep(title ? tags.title : tags.artist, Id3Text(data, major));
+            if (!skip && (title || artist || album)) {
+                Keep(title ? tags.title : artist ? tags.artist
+                                                 : tags.album,
+                     Id3Text(data, major));
+            } else if (!skip) {
+                int& number = disc ? tags.disc : tags.track;
+                if (!number) number = LeadingNumber(Id3Text(data, major).text);
+            }
         }
         pos = dataPos + size;
     }
@@ -247,6 +265,8 @@ void Id3v1(ByteSource& src, Tags& tags) {
     }
     Keep(tags.title, EightBit(title, false));
     Keep(tags.artist, EightBit(artist, false));
+    Keep(tags.album, EightBit(std::string(reinterpret_cast<const char*>(t + 63), 30), false));
+    if (t[125] == 0 && t[126] != 0 && !tags.track) tags.track = t[126];  // ID3v1.1
 }
 
 // ---- RIFF / WAVE -------------------------------------------------------------------------
@@ -261,8 +281,12 @@ void RiffInfo(ByteSource& src, uint64_t pos, uint64_t end, Tags& info) {
         if (!src.Read(pos, c, 8)) return;
         const uint64_t size = std::min<uint64_t>(Le32(c + 4), end - pos - 8);
         const std::string_view id(reinterpret_cast<const char*>(c), 4);
-        if (id == "INAM" || id == "IART") {
-            Keep(id == "INAM" ? info.title : info.artist, EightBit(ReadString(src, pos + 8, size), true));
+        if (id == "INAM" || id == "IART" || id == "IPRD") {
+            Keep(id == "INAM" ? info.title : id == "IART" ? info.artist
+                                                          : info.album,
+                 EightBit(ReadString(src, pos + 8, size), true));
+        } else if ((id == "ITRK" || id == "IPRT") && !info.track) {
+            info.track = LeadingNumber(ReadString(src, pos + 8, std::min<uint64_t>(size, 16)));
         }
         const uint64_t step = 8 + size + (size & 1);
         if (step > end - pos) return;
@@ -297,6 +321,10 @@ bool Riff(ByteSource& src, Tags& tags) {
     }
     Keep(tags.title, std::move(id3.title));
     Keep(tags.artist, std::move(id3.artist));
+    Keep(tags.album, std::move(id3.album));
+    tags.disc = id3.disc;
+    tags.track = id3.track ? id3.track : info.track;
+    Keep(tags.album, std::move(info.album));
     Keep(tags.title, std::move(info.title));
     Keep(tags.artist, std::move(info.artist));
     return true;
@@ -343,6 +371,12 @@ void VorbisComments(std::string_view p, Tags& tags) {
             Keep(tags.title, TagText{value, false});
         } else if (EqualsNoCase(name, "ARTIST") && artists.size() + value.size() + 2 <= kMaxString) {
             artists += (artists.empty() ? "" : "; ") + value;
+        } else if (EqualsNoCase(name, "ALBUM")) {
+            Keep(tags.album, TagText{value, false});
+        } else if (EqualsNoCase(name, "TRACKNUMBER") && !tags.track) {
+            tags.track = LeadingNumber(value);
+        } else if (EqualsNoCase(name, "DISCNUMBER") && !tags.disc) {
+            tags.disc = LeadingNumber(value);
         }
     }
     Keep(tags.artist, TagText{artists, false});
@@ -431,6 +465,29 @@ bool Asf(ByteSource& src, Tags& tags) {
 }
 
 }  // namespace
+
+bool WindowedSource::From(Window& w, uint64_t start, size_t size, uint64_t offset, void* out, size_t n) {
+    if (offset < start || offset - start > size || n > size - (offset - start)) return false;
+    if (!w.loaded) {
+        w.loaded = true;
+        w.start = start;
+        w.bytes.resize(size);
+        if (!m_inner.Read(start, w.bytes.data(), size)) w.bytes.clear();
+    }
+    if (w.bytes.size() != size) return false;
+    if (n) std::memcpy(out, w.bytes.data() + (offset - start), n);
+    return true;
+}
+
+bool WindowedSource::Read(uint64_t offset, void* out, size_t n) {
+    const uint64_t size = Size();
+    if (offset > size || n > size - offset) return false;
+    const size_t head = static_cast<size_t>(std::min<uint64_t>(size, kHead));
+    if (From(m_head, 0, head, offset, out, n)) return true;
+    const size_t tail = static_cast<size_t>(std::min<uint64_t>(size, kTail));
+    if (size > head && From(m_tail, size - tail, tail, offset, out, n)) return true;
+    return m_inner.Read(offset, out, n);
+}
 
 Tags ReadTags(ByteSource& source) {
     Tags tags;

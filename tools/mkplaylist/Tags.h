@@ -45,6 +45,28 @@ struct TagText {
 
 struct Tags {
     TagText title, artist;
+    TagText album;
+    int disc = 0, track = 0;  // 0: not given
+};
+
+// Reads through to `inner` with few calls: the first read anywhere in the head (or the tail)
+// of the file fetches that whole window at once, where tags live; reads elsewhere go through.
+class WindowedSource final : public ByteSource {
+public:
+    static constexpr size_t kHead = 64 * 1024, kTail = 16 * 1024;
+    explicit WindowedSource(ByteSource& inner) : m_inner(inner) {}
+    uint64_t Size() const override { return m_inner.Size(); }
+    bool Read(uint64_t offset, void* out, size_t n) override;
+
+private:
+    struct Window {
+        uint64_t start = 0;
+        std::string bytes;
+        bool loaded = false;
+    };
+    bool From(Window& w, uint64_t start, size_t size, uint64_t offset, void* out, size_t n);
+    ByteSource& m_inner;
+    Window m_head, m_tail;
 };
 
 // Reads what the data holds; fields it does not find stay empty.

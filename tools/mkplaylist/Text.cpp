@@ -71,6 +71,20 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 }
 
 std::string CleanText(std::string_view in, size_t maxBytes) {
+    // most titles are valid text without controls and with nothing to trim: taken as they are
+    bool plain = in.size() <= maxBytes && (in.empty() || (in.front() != ' ' && in.back() != ' '));
+    for (size_t i = 0; plain && i < in.size();) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if (b >= 0x20 && b < 0x7F) {
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t n = b < 0x80 ? 0 : ValidSequence(in, i, cp);
+        plain = n != 0 && cp > 0x9F;
+        i += n;
+    }
+    if (plain) return std::string(in);
     const std::string s = SanitizeUtf8(in);
     std::string out;
     uint32_t cp = 0;
@@ -101,6 +115,12 @@ bool IsControl(uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 }  // namespace
 
 std::string WithoutControls(std::string_view s) {
+    bool plain = true;  // no byte that starts a control character
+    for (size_t i = 0; plain && i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        plain = b >= 0x20 && b != 0x7F && b != 0xC2;
+    }
+    if (plain) return std::string(s);
     std::string out;
     uint32_t cp = 0;
     for (size_t i = 0; i < s.size();) {
@@ -158,6 +178,10 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     }
     if ((i < a.size()) != (j < b.size())) return j < b.size();
     return a < b;
+}
+
+std::string Counted(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace mkplaylist

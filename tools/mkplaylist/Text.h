@@ -31,6 +31,9 @@ std::string Printable(std::string_view text);
 // The code points of a UTF-8 string, one string each (for cutting at character boundaries).
 size_t NextCharLength(std::string_view utf8, size_t at);
 
+// "1 record", "2 records": a count with the noun in its number.
+std::string Counted(uint64_t n, const char* one, const char* many);
+
 using toolcommon::EqualsNoCase;
 
 // File names in a folder: runs of digits compare by value ("2" before "10"), letters without

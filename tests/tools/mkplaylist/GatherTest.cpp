@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "Platform.h"
 #include "Playlist.h"
@@ -26,6 +29,12 @@ std::string TaggedMp3(const std::string& title) {
     const std::string frame = "TIT2" + Syncsafe(static_cast<uint32_t>(data.size())) + std::string(2, '\0') + data;
     return "ID3\x04" + std::string(2, '\0') + Syncsafe(static_cast<uint32_t>(frame.size())) + frame +
            std::string(64, '\x55');
+}
+
+// Two MPEG audio frames and no tags: titled by the file name.
+std::string PlainMp3() {
+    std::string frame = std::string("\xFF\xFB\x90\x00", 4) + std::string(413, '\0');
+    return frame + frame;
 }
 
 void Write(const fs::path& p, const std::string& bytes) {
@@ -181,9 +190,9 @@ TEST_F(Gather, FoldersTooDeepAreToldNotDropped) {
 
 #ifndef _WIN32
 TEST_F(Gather, FoldersThroughLinksAndNamesThatAreNoTextAreToldNotDropped) {
-    Write(fs::path(dir / "music") / "a.mp3", "x");
-    Write(fs::path(dir / "elsewhere") / "b.mp3", "x");
-    Write(fs::path(dir / "music") / "bad \xFF name.mp3", "x");
+    Write(fs::path(dir / "music") / "a.mp3", PlainMp3());
+    Write(fs::path(dir / "elsewhere") / "b.mp3", PlainMp3());
+    Write(fs::path(dir / "music") / "bad \xFF name.mp3", PlainMp3());
     fs::create_directory_symlink(fs::path(dir.path()) / "elsewhere", fs::path(dir.path()) / "music" / "link");
     fs::create_directory_symlink(fs::path(dir.path()) / "music", fs::path(dir.path()) / "music" / "loop");
     const Gathered g = Run(dir / "music", SourceKind::kFolder);
@@ -194,6 +203,60 @@ TEST_F(Gather, FoldersThroughLinksAndNamesThatAreNoTextAreToldNotDropped) {
     const auto bad = g.warnings.Items("names that are not valid text, left out");
     ASSERT_EQ(bad.size(), 1u);
     EXPECT_NE(bad[0].find("bad \\xFF name.mp3"), std::string::npos) << bad[0];
+}
+#endif
+
+TEST_F(Gather, JunkInAFolderIsToldNotTitled) {
+    const fs::path music = fs::path(dir.path()) / "music";
+    Write(music / "01 good.mp3", TaggedMp3("Good"));
+    Write(music / "02 plain.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + std::string(28, '\0'));
+    Write(music / "._01 good.mp3", "\0\x05\x16\x07\0\x02\0\0Mac OS X        ");
+    Write(music / ".hidden.mp3", PlainMp3());
+    Write(music / ".AppleDouble" / "x.mp3", PlainMp3());
+    Write(music / "empty.ogg", "");
+    Write(music / "renamed.wma", "%PDF-1.4 not music");
+    const Gathered g = Run(dir / "music", SourceKind::kFolder);
+    ASSERT_TRUE(g.outcome) << g.outcome.message;
+    ASSERT_EQ(g.entries.size(), 2u) << g.warnings.Text();
+    EXPECT_EQ(g.Title(0), "Good");
+    EXPECT_EQ(g.Title(1), "02 plain");
+    auto names = [&](const char* kind) {
+        std::vector<std::string> out;
+        for (const std::string& item : g.warnings.Items(kind)) out.push_back(Utf8(fs::path(item).filename()));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names("files a Mac keeps beside others (\"._\" names), left out"), V{"._01 good.mp3"});
+    EXPECT_EQ(names("hidden files, left out"), (V{"x.mp3", ".hidden.mp3"}));  // .AppleDouble/x.mp3 first
+    EXPECT_EQ(names("empty files, left out"), V{"empty.ogg"});
+    EXPECT_EQ(names("files that are not the audio format their extension names, left out"), V{"renamed.wma"});
+}
+
+TEST_F(Gather, ListEntriesThatAreNoAudioAreToldNotTitled) {
+    Write(dir / "good.mp3", PlainMp3());
+    Write(dir / "empty.wav", "");
+    Write(dir / "renamed.ogg", "%PDF-1.4");
+    Write(dir / "notes.txt", "not judged: the player has no pattern for it");
+    const Gathered g = List("good.mp3\nempty.wav\nrenamed.ogg\nnotes.txt\n");
+    ASSERT_TRUE(g.outcome) << g.outcome.message;
+    ASSERT_EQ(g.entries.size(), 2u) << g.warnings.Text();
+    EXPECT_EQ(g.Title(0), "good");
+    EXPECT_EQ(g.Title(1), "notes");
+    EXPECT_EQ(g.warnings.Items("empty files, left out"), std::vector<std::string>{"list.m3u8, line 2: empty.wav"});
+    EXPECT_EQ(g.warnings.Items("files that are not the audio format their extension names, left out"),
+              std::vector<std::string>{"list.m3u8, line 3: renamed.ogg"});
+}
+
+#ifdef _WIN32
+TEST_F(Gather, FilesTheSystemHidesAreLeftOut) {
+    const fs::path music = fs::path(dir.path()) / "music";
+    Write(music / "shown.mp3", PlainMp3());
+    Write(music / "thumbs.mp3", PlainMp3());
+    ASSERT_TRUE(SetFileAttributesW((music / "thumbs.mp3").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const Gathered g = Run(dir / "music", SourceKind::kFolder);
+    ASSERT_EQ(g.entries.size(), 1u) << g.warnings.Text();
+    EXPECT_EQ(g.Title(0), "shown");
+    EXPECT_EQ(g.warnings.Items("hidden files, left out").size(), 1u);
 }
 #endif
 

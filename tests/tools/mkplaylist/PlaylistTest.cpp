@@ -130,7 +130,7 @@ TEST(Fit, ALongTitleIsAnErrorUnlessCutAndIsCutAtACharacter) {
     // a field too narrow for even the first character is an error, never an empty title
     f = FitIn(936, {{"\xE4\xB8\xAD\xE6\x96\x87", "", {}, "z.mp3"}}, 1, true);
     EXPECT_EQ(f.outcome.code, kExitContent);
-    EXPECT_NE(f.outcome.message.find("cannot be cut to fit the Track field (1 bytes) in code page 936"),
+    EXPECT_NE(f.outcome.message.find("cannot be cut to fit the Track field (1 byte) in code page 936"),
               std::string::npos)
         << f.outcome.message;
     // exactly as long as the field is no error

@@ -75,6 +75,31 @@ private:
     }
 };
 
+TEST_F(Runs, AReplacedTableIsKeptAsItsBackupOneGenerationDeep) {
+    ASSERT_EQ(MakePlaylist(Of("first.csv", false)), kExitOk);
+    const std::string firstTable = Read(dir / "PL.DB"), firstIndex = Read(dir / "PL.PX");
+    ASSERT_FALSE(firstIndex.empty());
+    ASSERT_EQ(MakePlaylist(Of("second.csv", true)), kExitOk);
+    EXPECT_EQ(Read(dir / "PL.bak.DB"), firstTable);
+    EXPECT_EQ(Read(dir / "PL.bak.PX"), firstIndex);
+    const std::string secondTable = Read(dir / "PL.DB");
+    EXPECT_NE(secondTable, firstTable);
+    ASSERT_EQ(MakePlaylist(Of("first.csv", true)), kExitOk);
+    EXPECT_EQ(Read(dir / "PL.bak.DB"), secondTable) << "the backup is the table just replaced";
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"PL.DB", "PL.PX", "PL.bak.DB", "PL.bak.PX", "first.csv",
+                                                        "second.csv"}));
+}
+
+TEST_F(Runs, ABackupThatCannotBeKeptReplacesNothing) {
+    ASSERT_EQ(MakePlaylist(Of("first.csv", false)), kExitOk);
+    const std::string before = Read(dir / "PL.DB");
+    fs::create_directory(dir / "PL.bak.DB");  // in the way of the backup's rename
+    EXPECT_EQ(MakePlaylist(Of("second.csv", true)), kExitWriteFailed);
+    EXPECT_EQ(Read(dir / "PL.DB"), before);
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"PL.DB", "PL.PX", "PL.bak.DB", "first.csv", "second.csv"}))
+        << "no temporary file left";
+}
+
 TEST_F(Runs, ASecondMakerWaitsForNoneAndReplacesNothingWhileTheFirstHoldsTheTable) {
     // without --force on an empty folder: the second of two runs does not make a table too
     {
@@ -95,7 +120,8 @@ TEST_F(Runs, ASecondMakerWaitsForNoneAndReplacesNothingWhileTheFirstHoldsTheTabl
     ASSERT_EQ(MakePlaylist(Of("first.csv", true), &ops), kExitOk);
     EXPECT_EQ(second, kExitHeld);
     EXPECT_TRUE(Read(dir / "PL.DB").find("First again") != std::string::npos) << "the first run's table";
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"first.csv", "second.csv", "PL.DB", "PL.PX"}));
+    EXPECT_EQ(Names(dir.path()),
+              (std::set<std::string>{"first.csv", "second.csv", "PL.DB", "PL.PX", "PL.bak.DB", "PL.bak.PX"}));
 }
 
 TEST_F(Runs, WithoutForceATableThatAppearsMeanwhileIsKeptWhoeverMadeIt) {

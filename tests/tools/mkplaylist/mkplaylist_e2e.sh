@@ -7,6 +7,7 @@
 source "$(dirname "$0")/../../e2e/check.sh"
 maker=$(readlink -f "$1")
 dump=$(readlink -f "$2")
+samples=$(readlink -f "$(dirname "$0")/../../../samples")
 command -v ffmpeg >/dev/null || fail "ffmpeg is needed (scripts/setup.sh installs it)"
 command -v flock >/dev/null || fail "flock is needed"
 e2e_scratch
@@ -35,7 +36,7 @@ tone() {
 mkdir music
 tone "music/01 Кино - Группа крови.mp3" -id3v2_version 3 -metadata title="Группа крови" -metadata artist="Кино"
 tone "music/02.mp3" -write_id3v1 1 -metadata title="Звезда по имени Солнце" -metadata artist="Кино"
-printf 'not audio' >"music/03 Калинка.acc"
+tone "music/03 Калинка.acc" -c:a aac -f adts
 tone "music/10 без тегов.wma" -c:a wmav2
 tone "music/sub/04 wave.wav" -metadata title="Перемен" -metadata artist="Кино"
 tone "music/sub/05.ogg" -c:a libvorbis -metadata title="Кукушка"
@@ -175,11 +176,29 @@ run --force --cut long.tsv
 check_eq "long title cut: exit code" "$rc" 0
 check_eq "long title cut: 100 bytes" "$(rows PL.DB | cut -f2 | tr -d '\n' | wc -c)" 100
 
-# An empty folder makes an empty table, and the old index goes with the old table
+# An empty folder is refused and the old table stays; asked for, it makes an empty table, and
+# the old index goes with the old table
 mkdir empty
+before=$(sum PL.DB PL.PX)
 run --force empty
+check_eq "empty refused: exit code" "$rc" 4
+check_eq "empty refused: message" "$err" \
+    "mkplaylist: no records: empty gives none; nothing was written (--allow-empty writes an empty table)"
+check_eq "empty refused: old table kept" "$(sum PL.DB PL.PX)" "$before"
+check_eq "empty refused: nothing left over" "$(leftovers)" ""
+run --force --allow-empty empty
 check_eq "empty: exit code" "$rc" 0
-check_eq "empty: no records, no index" "$(ls PL.*):$(rows PL.DB)" "PL.DB:"
+check_eq "empty: no records, no index" "$(ls PL.* | grep -v '\.bak\.'):$(rows PL.DB)" "PL.DB:"
+
+# A dry run prints the records and touches nothing: no table, no lock, no temporary file
+mkdir dry
+printf 'Nom,Track,Path\n3,Три,c.mp3\n1,Один,a.mp3\n' >dry/titles.csv
+run --dry-run -o dry/PL.DB dry/titles.csv
+check_eq "dry run: exit code" "$rc" 0
+check_eq "dry run: records in key order" "$out" "1	Один	a.mp3
+3	Три	c.mp3"
+check_eq "dry run: told" "$err" "mkplaylist: dry/PL.DB: 2 records, code page 1251; a dry run: nothing was written"
+check_eq "dry run: nothing in the folder" "$(ls dry)" "titles.csv"
 
 # A second maker while the first holds the table's writers' lock (taken here from the shell, the
 # same exclusive flock): on an empty folder it makes no table of its own, with --force it
@@ -207,7 +226,9 @@ check_eq "stale temporaries: exit code" "$rc" 0
 check_has "stale temporaries: told" "$err" "temporary files a stopped run had left, removed (2)"
 check_eq "stale temporaries: only ours removed" "$(ls race)" "PL.DB
 PL.DB.notes.tmp
-PL.PX"
+PL.PX
+PL.bak.DB
+PL.bak.PX"
 
 # What used to be dropped in silence or end the run: a FIFO, a name that is not UTF-8, control
 # characters, entries naming no file, another machine through a file URL
@@ -235,11 +256,108 @@ check_eq "odd names: rows" "$(rows PL.DB)" "1	Кино — Звезда по и�
 printf '\xE4\xB8\xAD\n' >wide.tsv
 run --force --codepage 936 --title-size 1 --cut wide.tsv
 check_eq "no character fits: exit code" "$rc" 4
-check_has "no character fits: message" "$err" "cannot be cut to fit the Track field (1 bytes)"
+check_has "no character fits: message" "$err" "cannot be cut to fit the Track field (1 byte)"
 printf '1,One\n1.5,Half\n' >keys.csv
 run --force keys.csv
 check_eq "a key that is no whole number: exit code" "$rc" 4
 check_has "a key that is no whole number: message" "$err" "line 2: the key '1.5' is not a whole number"
+
+# The unpacked release's folder, where the sample table is: a replace keeps the sample as
+# PL.bak.DB with PL.bak.PX, and renaming that pair back restores it
+mkdir unpacked
+cp "$samples/PL.DB" "$samples/PL.PX" unpacked/
+cd unpacked || exit 1
+sample=$(sum PL.DB PL.PX)
+run ../music
+check_eq "sample: kept without --force" "$rc" 5
+run --force ../music
+check_eq "sample replaced: exit code" "$rc" 0 "$err"
+check_eq "sample replaced: what the user is told" "$out" "PL.DB: 6 records, code page 1251
+the table it replaced is kept as PL.bak.DB with PL.bak.PX; to go back to it, rename them to PL.DB and PL.PX"
+check_eq "sample replaced: the backup is the sample" "$(sum PL.bak.DB PL.bak.PX)" "$sample"
+mv PL.bak.DB PL.DB && mv PL.bak.PX PL.PX
+check_eq "sample restored" "$(sum PL.DB PL.PX)" "$sample"
+check_match "sample restored: the engine reads it" "$(rows PL.DB | head -1)" "^1	"
+cd .. || exit 1
+
+# Junk under audio names: told under its kind and left out, the real file kept
+mkdir -p junk/.thumbs
+cp music/02.mp3 junk/good.mp3
+printf '\0\5\26\7\0\2\0\0Mac OS X        ' >junk/._good.mp3
+cp music/02.mp3 junk/.hidden.mp3
+cp music/02.mp3 junk/.thumbs/x.mp3
+: >junk/empty.wav
+printf 'junk bytes %.0s' $(seq 300) >junk/noise.mp3
+printf 'PK\3\4 an archive, renamed' >junk/renamed.wma
+run -o junk.db junk
+check_eq "junk: exit code" "$rc" 0 "$err"
+check_eq "junk: one record" "$out" "junk.db: 1 record, code page 1251"
+check_eq "junk: rows" "$(rows junk.db)" "1	Кино — Звезда по имени Солнце	junk/good.mp3"
+check_has "junk: AppleDouble told" "$err" '"._" names), left out: junk/._good.mp3'
+check_has "junk: hidden told" "$err" "hidden files, left out (2):
+  junk/.hidden.mp3
+  junk/.thumbs/x.mp3"
+check_has "junk: empty told" "$err" "empty files, left out: junk/empty.wav"
+check_has "junk: not its format told" "$err" "files that are not the audio format their extension names, left out (2):
+  junk/noise.mp3
+  junk/renamed.wma"
+
+# Each list format: the path rules of M3U, titles from the list, else from the tags
+printf '[playlist]\r\nFile1=../music/02.mp3\r\nFile2=../music/sub/05.ogg\r\nTitle2=Свой заголовок\r\nFile3=..\\music\\нет.mp3\r\nNumberOfEntries=3\r\nVersion=2\r\n' >lists/my.pls
+run --force lists/my.pls
+check_eq "PLS: exit code" "$rc" 0 "$err"
+check_eq "PLS: rows" "$(rows PL.DB)" "1	Кино — Звезда по имени Солнце	music/02.mp3
+2	Свой заголовок	music/sub/05.ogg
+3	нет	music/нет.mp3"
+check_has "PLS: a missing file told, kept" "$err" "list entries whose files are not there, kept (--skip-missing leaves them out): lists/my.pls, line 5: ..\\music\\нет.mp3"
+run --force --skip-missing lists/my.pls
+check_eq "PLS --skip-missing: rows" "$(rows PL.DB | cut -f3)" "music/02.mp3
+music/sub/05.ogg"
+check_has "PLS --skip-missing: told" "$err" "list entries whose files are not there, left out: lists/my.pls, line 5"
+cat >lists/my.wpl <<'WPL'
+<?wpl version="1.0"?>
+<smil><head><meta name="Generator" content="x"/><title>Моё</title></head><body><seq>
+<media src="..\music\sub\04 wave.wav"/>
+<media src="..\music\01 Кино - Группа крови.mp3" trackTitle="Своё &amp; название" trackArtist="Кто-то"/>
+<media src="//server/share/a.mp3"/>
+</seq></body></smil>
+WPL
+run --force lists/my.wpl
+check_eq "WPL: exit code" "$rc" 0 "$err"
+check_eq "WPL: rows" "$(rows PL.DB)" "1	Кино — Перемен	music/sub/04 wave.wav
+2	Кто-то — Своё & название	music/01 Кино - Группа крови.mp3
+3	a	//server/share/a.mp3"
+printf '%s\n' '<?xml version="1.0" encoding="UTF-16"?>' \
+  '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>' \
+  '<track><location>../music/sub/05.ogg</location></track>' \
+  "<track><location>file://$PWD/music/0%32.mp3</location><title>Звезда</title><creator>Кино</creator></track>" \
+  '<track><location>http://radio.example/a%20b.mp3</location></track>' \
+  '</trackList></playlist>' | iconv -f UTF-8 -t UTF-16 >lists/my.xspf
+run --force lists/my.xspf
+check_eq "XSPF in UTF-16: exit code" "$rc" 0 "$err"
+check_eq "XSPF in UTF-16: rows" "$(rows PL.DB)" "1	Кукушка	music/sub/05.ogg
+2	Кино — Звезда	music/02.mp3
+3	a b	http://radio.example/a%20b.mp3"
+printf '<!DOCTYPE playlist [<!ENTITY a "aaaaaaaa">]><playlist><trackList><track><location>&a;</location></track></trackList></playlist>' >lists/entity.xspf
+run --force lists/entity.xspf
+check_eq "XSPF with an entity of its own: exit code" "$rc" 4
+check_has "XSPF with an entity of its own: message" "$err" "the entity &a; (only the predefined ones are read)"
+
+# CSV files as taggers and spreadsheets write them
+printf 'Title;Artist;Album;Path\r\nГруппа крови;Кино;Группа крови;music/01.mp3\r\nHello, world;;;music/02.mp3\r\n' >tagger.csv
+run --force tagger.csv
+check_eq "tagger's CSV: rows" "$(rows PL.DB)" "1	Кино — Группа крови	music/01.mp3
+2	Hello, world	music/02.mp3"
+printf '1;"Привет, мир";a.mp3\n2;Пока;b.mp3\n' >semicolon.csv
+run --force semicolon.csv
+check_eq "semicolon CSV with commas in quotes: rows" "$(rows PL.DB)" "1	Привет, мир	a.mp3
+2	Пока	b.mp3"
+before=$(sum PL.DB PL.PX)
+printf 'Album;Year\nX;1999\n' >noheader.csv
+run --force noheader.csv
+check_eq "a header naming no titles: exit code" "$rc" 4
+check_has "a header naming no titles: message" "$err" 'line 1: the header "Album;Year" names no column of titles, artists or files'
+check_eq "a header naming no titles: the table unchanged" "$(sum PL.DB PL.PX)" "$before"
 
 # Usage, missing sources, help and version
 run notes.pdf
