@@ -13,6 +13,7 @@
 #include "Platform.h"
 #include "Playlist.h"
 #include "ScratchDir.h"
+#include "Settings1251.h"
 
 namespace {
 
@@ -62,14 +63,7 @@ protected:
     test_support::CurrentScratchDir dir{"mkplaylist-gather"};
     std::unique_ptr<CodePage> page;
     Settings s;
-    void SetUp() override {
-        std::string error;
-        page = OpenCodePage(1251, error);
-        ASSERT_TRUE(page) << error;
-        s.table = page.get();
-        s.list = page.get();
-        s.tableFolder = dir.path();
-    }
+    void SetUp() override { UseCodePage1251(page, s, dir.path()); }
     Gathered Run(const std::string& source, SourceKind kind) {
         Gathered g;
         g.outcome = GatherEntries(source, kind, s, g.entries, g.warnings);

@@ -14,6 +14,7 @@
 #include "Playlist.h"
 #include "Runs.h"
 #include "ScratchDir.h"
+#include "Settings1251.h"
 #include "Sources.h"
 #include "Tags.h"
 #include "Text.h"
@@ -134,14 +135,7 @@ protected:
     test_support::ScratchDir dir{"mkplaylist-stream"};
     std::unique_ptr<CodePage> page;
     Settings s;
-    void SetUp() override {
-        std::string error;
-        page = OpenCodePage(1251, error);
-        ASSERT_TRUE(page) << error;
-        s.table = page.get();
-        s.list = page.get();
-        s.tableFolder = dir.path();
-    }
+    void SetUp() override { UseCodePage1251(page, s, dir.path()); }
     std::vector<Entry> Gather(const std::string& source, SourceKind kind, Outcome& outcome) {
         std::vector<Entry> out;
         Warnings w;
