@@ -289,12 +289,12 @@ Status TableFile::Hand(Run& run, const std::shared_ptr<Run>& hold, uint32_t numb
         }
         run.ready[i] = 1;
     }
-    if (got < 6) return DBE_CORRUPT(DBE_E_DAMAGED_TRUNCATED, number);
+    if (got < tf::kBlockHeader) return DBE_CORRUPT(DBE_E_DAMAGED_TRUNCATED, number);
     Block b;
     b.number = number;
-    b.next = LoadU16(data);
-    b.prev = LoadU16(data + 2);
-    int16_t lastOffset = LoadI16(data + 4);
+    b.next = LoadU16(data + tf::block::kNext);
+    b.prev = LoadU16(data + tf::block::kPrev);
+    int16_t lastOffset = LoadI16(data + tf::block::kLastOffset);
     if (lastOffset >= 0) {
         if (lastOffset % h.recordSize != 0)
             return DBE_CORRUPT_WHY(DBE_E_DAMAGED_BLOCK, number, "record offset off the record grid");

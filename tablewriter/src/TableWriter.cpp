@@ -437,13 +437,13 @@ Status TableWriter::Append(const Record& record) {
             return Fail(Status::kTableFull, "more than " + std::to_string(MaxRecords(indexed)) +
                                                 " records do not fit one table of this layout");
         if (m_blocks > 0) {
-            Put16(&m_out[m_outBlocks * m_blockSize], m_blocks + 1);  // the full block's next
+            Put16(&m_out[m_outBlocks * m_blockSize + tf::block::kNext], m_blocks + 1);  // the full block's next
             if ((++m_outBlocks + 1) * m_blockSize > m_out.size())
                 if (FlushOutput() != Status::kOk) return m_status;
         }
         uint8_t* block = &m_out[m_outBlocks * m_blockSize];
         std::memset(block, 0, m_blockSize);
-        Put16(block + 2, m_blocks);  // previous: the block just filled (0 for the first)
+        Put16(block + tf::block::kPrev, m_blocks);  // previous: the block just filled (0 for the first)
         ++m_blocks;
         m_inBlock = 0;
         if (m_layout.keyFields > 0) {
@@ -453,7 +453,7 @@ Status TableWriter::Append(const Record& record) {
     }
     uint8_t* block = &m_out[m_outBlocks * m_blockSize];
     std::memcpy(block + tf::kBlockHeader + static_cast<size_t>(m_inBlock) * m_recordSize, rec, m_recordSize);
-    Put16(block + 4, m_inBlock * m_recordSize);  // offset of the last record
+    Put16(block + tf::block::kLastOffset, m_inBlock * m_recordSize);  // offset of the last record
     ++m_inBlock;
     if (m_layout.keyFields > 0) ++m_counts.back();
     if (m_checkKeys) std::memcpy(m_lastKey.data(), rec, m_keySize);
@@ -590,9 +590,9 @@ Status TableWriter::WriteIndex() {
             uint8_t* blk = &body[static_cast<size_t>(first - 1 + b) * blockSize];
             const uint32_t from = b * perBlock;
             const uint32_t n = std::min(perBlock, entries - from);
-            Put16(blk, first + b < written ? first + b + 1 : 0);
-            Put16(blk + 2, first + b - 1);
-            Put16(blk + 4, (n - 1) * entrySize);
+            Put16(blk + tf::block::kNext, first + b < written ? first + b + 1 : 0);
+            Put16(blk + tf::block::kPrev, first + b - 1);
+            Put16(blk + tf::block::kLastOffset, (n - 1) * entrySize);
             uint32_t total = 0;
             for (uint32_t i = 0; i < n; ++i) {
                 uint8_t* e = blk + tf::kBlockHeader + i * entrySize;

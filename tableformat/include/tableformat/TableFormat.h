@@ -87,6 +87,11 @@ constexpr uint8_t kBlobTail = 10;
 constexpr uint8_t kIndexRecordTail = 6;
 // Blocks: the next and the previous block's numbers, then the offset of the last record (u16 each).
 constexpr size_t kBlockHeader = 6;
+namespace block {
+constexpr size_t kNext = 0;        // u16: 0 after the last block
+constexpr size_t kPrev = 2;        // u16: 0 before the first
+constexpr size_t kLastOffset = 4;  // i16: the last record's offset after the header; negative when empty
+}  // namespace block
 // A header takes whole units of this many bytes.
 constexpr uint32_t kHeaderUnit = 0x800;
 // A field name's bytes, without its NUL.
