@@ -59,17 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = DecodeListText(bytes, true, latin);
     std::vector<ListEntry> whole, pieced;
     std::string error;
+    // A source that fails is refused whole (its table is never put in place), so only success
+    // and failure must agree then: a reader fed in pieces has handed out the rows before the fault.
     M3uReader m3u;
-    if (ParseM3u(text, whole, error) != InPieces(m3u, text, step, pieced)) __builtin_trap();
-    if (whole.size() != pieced.size()) __builtin_trap();
-    for (size_t i = 0; i < whole.size(); ++i)
+    const bool m3uRead = ParseM3u(text, whole, error);
+    if (m3uRead != InPieces(m3u, text, step, pieced)) __builtin_trap();
+    if (m3uRead && whole.size() != pieced.size()) __builtin_trap();
+    for (size_t i = 0; m3uRead && i < whole.size(); ++i)
         if (whole[i].title != pieced[i].title || whole[i].location != pieced[i].location ||
             whole[i].line != pieced[i].line)
             __builtin_trap();
     for (const bool tabs : {false, true}) {
         std::vector<TitleRow> rows, rowsPieced;
         TitleTableReader table(tabs);
-        if (ParseTitleTable(text, tabs, rows, error) != InPieces(table, text, step, rowsPieced)) __builtin_trap();
+        const bool tableRead = ParseTitleTable(text, tabs, rows, error);
+        if (tableRead != InPieces(table, text, step, rowsPieced)) __builtin_trap();
+        if (!tableRead) continue;
         if (rows.size() != rowsPieced.size()) __builtin_trap();
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].key != rowsPieced[i].key || rows[i].title != rowsPieced[i].title ||
